@@ -1,0 +1,48 @@
+// pdf-pages: read PDF files, copy their pages into new documents, rotate pages,
+// read and set document information, write. Merging and splitting are page copies.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "backends/api/geometry.h"
+
+namespace talvorin::backends {
+
+class PdfDocument {
+ public:
+  virtual ~PdfDocument() = default;
+
+  virtual int page_count() const = 0;
+  // Width and height of a page's media box; index counts from 0.
+  virtual PageSize media_box(int index) const = 0;
+  // The page's /Rotate, normalised to 0, 90, 180 or 270.
+  virtual int rotation(int index) const = 0;
+  virtual void set_rotation(int index, int degrees) = 0;
+
+  // Appends count pages of source from first on (count < 0: to the end). The source
+  // must come from the same back-end and stay open until this document is written.
+  virtual void append_pages(const PdfDocument& source, int first = 0, int count = -1) = 0;
+
+  // Document information: string fields by key with slash ("/Title" -> "a.pdf").
+  virtual std::map<std::string, std::string> info() const = 0;
+  // Takes over every field of source's information (typed values kept as they are).
+  virtual void copy_info_from(const PdfDocument& source) = 0;
+  virtual void set_info(const std::string& key, const std::string& value) = 0;
+
+  virtual void write(const std::string& path) = 0;
+};
+
+class PdfPages {
+ public:
+  static constexpr std::string_view name = "pdf-pages";
+  virtual ~PdfPages() = default;
+
+  // Throws for a file that is missing, damaged or needs a password.
+  virtual std::unique_ptr<PdfDocument> open(const std::string& path) = 0;
+  virtual std::unique_ptr<PdfDocument> create() = 0;
+};
+
+}  // namespace talvorin::backends

@@ -1,0 +1,32 @@
+// pdf-layout: flowing documents on Cairo's PDF surface with Pango, and pages that
+// hold one image.
+#include "backends/api/pdf_layout.h"
+
+#include "backends/api/backend.h"
+#include "backends/pdf-layout/flow_document.h"
+#include "backends/pdf-layout/image_page.h"
+
+namespace talvorin::backends {
+
+namespace {
+
+class CairoLayout final : public PdfLayout {
+ public:
+  Margins default_margins() const override { return layout::kDefaultMargins; }
+
+  std::unique_ptr<FlowDocument> create_document(const std::string& output_path, PageSize page,
+                                                std::optional<Margins> margins) override {
+    return layout::make_flow_document(output_path, page, margins.value_or(layout::kDefaultMargins));
+  }
+
+  void write_image_page(const std::string& output_path, PageSize page, Rect placement,
+                        const ImageData& image) override {
+    layout::write_image_page(output_path, page, placement, image);
+  }
+};
+
+}  // namespace
+
+}  // namespace talvorin::backends
+
+TALVORIN_BACKEND(talvorin::backends::PdfLayout, new talvorin::backends::CairoLayout())

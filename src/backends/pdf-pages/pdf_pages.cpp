@@ -1,0 +1,130 @@
+// pdf-pages on qpdf.
+#include "backends/api/pdf_pages.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <stdexcept>
+
+#include "backends/api/backend.h"
+
+namespace talvorin::backends {
+
+namespace {
+
+class QpdfDocument final : public PdfDocument {
+ public:
+  QpdfDocument() { pdf_.emptyPDF(); }
+  explicit QpdfDocument(const std::string& path) {
+    pdf_.setSuppressWarnings(true);
+    pdf_.processFile(path.c_str());
+    // Media boxes and rotations inherited from the page tree move onto the pages, so
+    // a copied page keeps them; reading every page up front also turns damage in
+    // the page tree into an error now.
+    QPDFPageDocumentHelper helper(pdf_);
+    helper.pushInheritedAttributesToPage();
+    pages_ = helper.getAllPages();
+  }
+
+  int page_count() const override { return static_cast<int>(pages().size()); }
+
+  PageSize media_box(int index) const override {
+    QPDFObjectHandle::Rectangle box = page(index).getMediaBox(true).getArrayAsRectangle();
+    return {box.urx - box.llx, box.ury - box.lly};
+  }
+
+  int rotation(int index) const override {
+    QPDFObjectHandle rotate = page(index).getAttribute("/Rotate", false);
+    int degrees = rotate.isInteger() ? rotate.getIntValueAsInt() : 0;
+    return ((degrees % 360) + 360) % 360;
+  }
+
+  void set_rotation(int index, int degrees) override {
+    page(index).getObjectHandle().replaceKey("/Rotate", QPDFObjectHandle::newInteger(((degrees % 360) + 360) % 360));
+  }
+
+  void append_pages(const PdfDocument& source, int first, int count) override {
+    const auto& src = static_cast<const QpdfDocument&>(source);
+    const auto& src_pages = src.pages();
+    int end = count < 0 ? static_cast<int>(src_pages.size()) : first + count;
+    if (first < 0 || end > static_cast<int>(src_pages.size()) || first > end)
+      throw std::runtime_error("page range out of bounds");
+    QPDFPageDocumentHelper helper(pdf_);
+    for (int i = first; i < end; ++i) {
+      helper.addPage(src_pages[i], false);  // copies the foreign page
+    }
+    pages_ = helper.getAllPages();
+  }
+
+  std::map<std::string, std::string> info() const override {
+    std::map<std::string, std::string> out;
+    QPDFObjectHandle dict = const_cast<QPDF&>(pdf_).getTrailer().getKey("/Info");
+    if (!dict.isDictionary()) return out;
+    for (const auto& key : dict.getKeys()) {
+      QPDFObjectHandle value = dict.getKey(key);
+      if (value.isString()) out[key] = value.getUTF8Value();
+    }
+    return out;
+  }
+
+  void copy_info_from(const PdfDocument& source) override {
+    const auto& src = static_cast<const QpdfDocument&>(source);
+    QPDFObjectHandle dict = const_cast<QPDF&>(src.pdf_).getTrailer().getKey("/Info");
+    if (!dict.isDictionary()) return;
+    QPDFObjectHandle own = info_dict();
+    for (const auto& key : dict.getKeys()) {
+      QPDFObjectHandle value = dict.getKey(key);
+      if (value.isIndirect())
+        own.replaceKey(key, pdf_.copyForeignObject(value));
+      else if (value.isScalar())  // a direct value holds no references: its text is the copy
+        own.replaceKey(key, QPDFObjectHandle::parse(value.unparse()));
+    }
+  }
+
+  void set_info(const std::string& key, const std::string& value) override {
+    info_dict().replaceKey(key, QPDFObjectHandle::newUnicodeString(value));
+  }
+
+  void write(const std::string& path) override {
+    QPDFWriter writer(pdf_, path.c_str());
+    writer.write();
+  }
+
+ private:
+  // Pages of a new document change as pages are appended; of an opened one, never.
+  const std::vector<QPDFPageObjectHelper>& pages() const { return pages_; }
+
+  QPDFPageObjectHelper page(int index) const {
+    if (index < 0 || index >= static_cast<int>(pages_.size())) throw std::runtime_error("no such page");
+    return pages_[index];
+  }
+
+  QPDFObjectHandle info_dict() {
+    QPDFObjectHandle trailer = pdf_.getTrailer();
+    QPDFObjectHandle dict = trailer.getKey("/Info");
+    if (!dict.isDictionary()) {
+      dict = pdf_.makeIndirectObject(QPDFObjectHandle::newDictionary());
+      trailer.replaceKey("/Info", dict);
+    }
+    return dict;
+  }
+
+  QPDF pdf_;
+  std::vector<QPDFPageObjectHelper> pages_;
+};
+
+class QpdfPages final : public PdfPages {
+ public:
+  std::unique_ptr<PdfDocument> open(const std::string& path) override {
+    return std::make_unique<QpdfDocument>(path);
+  }
+  std::unique_ptr<PdfDocument> create() override { return std::make_unique<QpdfDocument>(); }
+};
+
+}  // namespace
+
+}  // namespace talvorin::backends
+
+TALVORIN_BACKEND(talvorin::backends::PdfPages, new talvorin::backends::QpdfPages())

@@ -1,0 +1,55 @@
+#include "cli/cli_options.h"
+
+#include <stdexcept>
+
+namespace talvorin::cli {
+
+namespace {
+
+void set_setting(Options& options, const std::string& assignment) {
+  const auto eq = assignment.find('=');
+  if (eq == std::string::npos) throw std::invalid_argument("--set needs KEY=VALUE: " + assignment);
+  const std::string key = assignment.substr(0, eq);
+  if (!ConversionSettings::default_of(key)) throw std::invalid_argument("unknown setting: " + key);
+  auto value = ConversionSettings::parse(key, assignment.substr(eq + 1));
+  if (!value) throw std::invalid_argument("malformed value for " + key + ": " + assignment.substr(eq + 1));
+  options.settings[key] = *value;
+}
+
+}  // namespace
+
+Options parse_options(const std::vector<std::string>& args) {
+  Options options;
+  bool only_files = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto next = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw std::invalid_argument(arg + " needs a value");
+      return args[++i];
+    };
+    if (only_files || arg.empty() || arg[0] != '-' || arg == "-") {
+      options.files.push_back(arg);
+    } else if (arg == "--") {
+      only_files = true;
+    } else if (arg == "-o" || arg == "--output") {
+      options.output_dir = next();
+    } else if (arg.rfind("--output=", 0) == 0) {
+      options.output_dir = arg.substr(9);
+    } else if (arg == "--set") {
+      set_setting(options, next());
+    } else if (arg.rfind("--set=", 0) == 0) {
+      set_setting(options, arg.substr(6));
+    } else if (arg == "--list-backends") {
+      options.list_backends = true;
+    } else if (arg == "-h" || arg == "--help") {
+      options.help = true;
+    } else {
+      throw std::invalid_argument("unknown option: " + arg);
+    }
+  }
+  if (!options.help && !options.list_backends && options.files.empty())
+    throw std::invalid_argument("no input files");
+  return options;
+}
+
+}  // namespace talvorin::cli

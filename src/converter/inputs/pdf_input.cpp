@@ -1,0 +1,71 @@
+// PDF inputs are re-written, not converted: the pages are copied into a new document,
+// turned for landscape, and given their own document information. Whatever cannot
+// or need not change ends in a plain copy of the input.
+#include <filesystem>
+
+#include "backends/api/pdf_pages.h"
+#include "converter/conversion_error.h"
+#include "converter/file_names.h"
+#include "converter/pdf_converter.h"
+
+namespace talvorin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A byte copy that keeps the modification time and permissions, replacing output.
+void copy_unchanged(const std::string& input_path, const std::string& output_path) {
+  std::error_code ec;
+  fs::copy_file(input_path, output_path, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::last_write_time(output_path, fs::last_write_time(input_path, ec), ec);
+  if (!ec) fs::permissions(output_path, fs::status(input_path, ec).permissions(), ec);
+  if (ec) throw ConversionError(ec.message() + ": '" + input_path + "'");
+}
+
+void set_fields(backends::PdfDocument& doc, const std::string& input_path, const std::string& orientation) {
+  const std::string name = file_name_of(input_path);
+  const bool portrait = orientation == "Portrait";
+  doc.set_info("/Title", name);
+  doc.set_info("/Author", portrait ? "TALVORIN Converter" : "Talvorin Converter");
+  doc.set_info("/Subject", "Processed PDF - " + name);
+  doc.set_info("/Creator", portrait ? "TALVORIN" : "Talvorin");
+  doc.set_info("/Producer",
+               portrait ? "TALVORIN PDF Converter - Developed by Ostrelle Software 2026" : "Talvorin PDF Converter");
+  if (!portrait) doc.set_info("/Keywords", "Converted, Orientation: " + orientation);
+}
+
+}  // namespace
+
+void PDFConverter::_process_pdf_with_settings(const std::string& input_path, const std::string& output_path) {
+  auto* pages = backends().get<backends::PdfPages>();
+  if (!pages) return copy_unchanged(input_path, output_path);
+
+  // "compression" is read by the settings but changes nothing here.
+  const std::string orientation = settings.get_string("page_orientation");
+  const bool metadata = settings.get_bool("include_metadata");
+  try {
+    auto source = pages->open(input_path);
+    if (orientation == "Portrait" && !metadata) return copy_unchanged(input_path, output_path);
+    if (orientation != "Portrait" && !backends().available("pdf-layout"))
+      return copy_unchanged(input_path, output_path);
+
+    auto result = pages->create();
+    for (int i = 0; i < source->page_count(); ++i) {
+      result->append_pages(*source, i, 1);
+      const PageSize box = source->media_box(i);
+      if (orientation == "Landscape" && box.width < box.height)
+        result->set_rotation(i, source->rotation(i) + 90);
+    }
+    if (metadata) {
+      result->copy_info_from(*source);
+      set_fields(*result, input_path, orientation);
+    }
+    result->write(output_path);
+  } catch (const std::exception&) {
+    // Damaged, password-protected or unwritable as a new document: the input as it is.
+    copy_unchanged(input_path, output_path);
+  }
+}
+
+}  // namespace talvorin

@@ -1,0 +1,17 @@
+#include "converter/pdf_converter.h"
+
+namespace talvorin {
+
+void PDFConverter::_convert_text_to_pdf(const std::string& input_path, const std::string&) {
+  _not_implemented(input_path);
+}
+
+void PDFConverter::_convert_rtf_to_pdf(const std::string& input_path, const std::string&) {
+  _not_implemented(input_path);
+}
+
+void PDFConverter::_convert_doc_to_pdf(const std::string& input_path, const std::string&) {
+  _not_implemented(input_path);
+}
+
+}  // namespace talvorin

@@ -1,0 +1,44 @@
+// Output names: the file-name pattern, the free name beside existing files, and the
+// reservation that keeps two conversions from ever writing one file.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+namespace talvorin {
+
+// Fills "{original_name}", "{timestamp}" and "{date}" in pattern and makes sure the
+// result ends with ".pdf" (compared with case).
+std::string expand_filename_pattern(const std::string& pattern, const std::string& original_name,
+                                    std::time_t now);
+
+// An output path chosen and held for one conversion. The converter writes to
+// staging_path(), a fresh file in the same folder; commit() moves it over the final
+// path in one rename. Until then the final name holds an empty placeholder (when the
+// name was free), so no other conversion can choose it. Destroyed uncommitted, the
+// reservation removes its placeholder and staging file: a failed conversion leaves
+// nothing under the final name.
+class OutputReservation {
+ public:
+  // Picks the name in folder: file_name itself, or "{base}_{n}.pdf" with n = 1, 2, ...
+  // when a file is in the way and overwrite is false. With overwrite, an existing file
+  // is replaced at commit, but never the input itself. Throws ConversionError when
+  // the folder cannot take a file.
+  OutputReservation(const std::string& folder, const std::string& file_name, bool overwrite,
+                    const std::string& input_path);
+  ~OutputReservation();
+  OutputReservation(const OutputReservation&) = delete;
+  OutputReservation& operator=(const OutputReservation&) = delete;
+
+  const std::string& final_path() const { return final_path_; }
+  const std::string& staging_path() const { return staging_path_; }
+  void commit();
+
+ private:
+  std::string final_path_;
+  std::string staging_path_;
+  bool placeholder_ = false;
+  bool committed_ = false;
+};
+
+}  // namespace talvorin

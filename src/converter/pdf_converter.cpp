@@ -1,0 +1,146 @@
+#include "converter/pdf_converter.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "backends/api/pdf_layout.h"
+#include "backends/api/pdf_pages.h"
+#include "backends/api/process_info.h"
+#include "converter/conversion_error.h"
+#include "converter/file_names.h"
+#include "converter/output_naming.h"
+#include "converter/strings.h"
+
+namespace talvorin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Converter = void (PDFConverter::*)(const std::string&, const std::string&);
+
+struct DispatchRow {
+  std::vector<std::string> extensions;
+  Converter converter;
+};
+
+// Extension -> converter, tested in this order; its rows are the supported formats.
+const std::vector<DispatchRow>& dispatch_table() {
+  static const std::vector<DispatchRow> table = {
+      {{".pdf"}, &PDFConverter::_process_pdf_with_settings},
+      {{".jpg", ".jpeg", ".png", ".bmp", ".tiff", ".tif", ".gif"}, &PDFConverter::_convert_image_to_pdf},
+      {{".heic"}, &PDFConverter::_convert_heic_to_pdf},
+      {{".txt"}, &PDFConverter::_convert_text_to_pdf},
+      {{".docx"}, &PDFConverter::_convert_docx_to_pdf},
+      {{".csv"}, &PDFConverter::_convert_csv_to_pdf},
+      {{".xlsx", ".xls"}, &PDFConverter::_convert_excel_to_pdf},
+      {{".rtf"}, &PDFConverter::_convert_rtf_to_pdf},
+      {{".doc"}, &PDFConverter::_convert_doc_to_pdf},
+      {{".html", ".htm", ".mht"}, &PDFConverter::_convert_html_to_pdf},
+      {{".md", ".markdown"}, &PDFConverter::_convert_markdown_to_pdf},
+      {{".svg"}, &PDFConverter::_convert_svg_to_pdf},
+      {{".json"}, &PDFConverter::_convert_json_to_pdf},
+      {{".xml"}, &PDFConverter::_convert_xml_to_pdf},
+  };
+  return table;
+}
+
+std::set<std::string> extensions_of_dispatch_table() {
+  std::set<std::string> out;
+  for (const auto& row : dispatch_table()) out.insert(row.extensions.begin(), row.extensions.end());
+  return out;
+}
+
+std::string megabytes(std::uint64_t bytes) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / 1048576.0);
+  return text;
+}
+
+}  // namespace
+
+PDFConverter::PDFConverter(std::shared_ptr<const BackendRegistry> backends)
+    : supported_formats(extensions_of_dispatch_table()), backends_(std::move(backends)) {}
+
+std::string PDFConverter::convert_to_pdf(const std::string& input_path, const std::string& output_folder) {
+  const std::string ext = file_extension(input_path);
+  if (!supported_formats.count(ext)) throw ConversionError("Unsupported file format: " + ext);
+
+  if (auto limit = _get_memory_limit_bytes(); limit && *limit != 0) {
+    if (auto* info = backends_->get<backends::ProcessInfo>()) {
+      const auto current = static_cast<std::int64_t>(info->resident_bytes());
+      if (current > *limit)
+        throw ConversionError("Memory limit exceeded. Current: " + megabytes(current) +
+                              " MB, Limit: " + megabytes(*limit) + " MB");
+    }
+  }
+
+  fs::path folder(output_folder);
+  if (settings.get_bool("create_subfolder")) {
+    folder /= settings.get_string("subfolder_name");
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) throw ConversionError(ec.message() + ": '" + folder.string() + "'");
+  }
+
+  const std::string name =
+      expand_filename_pattern(settings.get_string("filename_pattern"), file_stem(input_path), std::time(nullptr));
+  OutputReservation output(folder.string(), name, settings.get_bool("overwrite"), input_path);
+
+  Converter converter = nullptr;
+  for (const auto& row : dispatch_table())
+    for (const auto& e : row.extensions)
+      if (e == ext) converter = row.converter;
+  if (!converter) _not_implemented(input_path);
+  (this->*converter)(input_path, output.staging_path());
+
+  if (ext != ".pdf") _add_pdf_metadata(output.staging_path(), input_path);
+  output.commit();
+  return output.final_path();
+}
+
+void PDFConverter::_add_pdf_metadata(const std::string& pdf_path, const std::string& input_path) {
+  if (!settings.get_bool("include_metadata")) return;
+  auto* pages = backends_->get<backends::PdfPages>();
+  if (!pages) return;
+  const std::string tmp = pdf_path + ".tmp";
+  try {
+    auto source = pages->open(pdf_path);
+    auto stamped = pages->create();
+    stamped->append_pages(*source);
+    stamped->copy_info_from(*source);
+    stamped->set_info("/Title", file_name_of(input_path));
+    stamped->set_info("/Author", "TALVORIN Converter");
+    stamped->set_info("/Subject", "Converted from " + to_upper(file_extension(input_path)));
+    stamped->set_info("/Creator", "TALVORIN");
+    stamped->set_info("/Producer", "TALVORIN PDF Converter - Developed by Ostrelle Software 2026");
+    stamped->write(tmp);
+    fs::rename(tmp, pdf_path);
+  } catch (const std::exception&) {
+    // The stamp is a nicety: the file stays as the converter wrote it.
+    std::error_code ec;
+    fs::remove(tmp, ec);
+  }
+}
+
+std::unique_ptr<backends::FlowDocument> PDFConverter::_create_flow_document(const std::string& output_path,
+                                                                            bool configured_margin) const {
+  auto* layout = backends_->get<backends::PdfLayout>();
+  if (!layout) throw std::runtime_error("pdf-layout is not available");
+  std::optional<Margins> margins;
+  if (configured_margin) margins = Margins::all(_get_margins());
+  return layout->create_document(output_path, _get_page_size(), margins);
+}
+
+void PDFConverter::_build(backends::FlowDocument& document) const {
+  document.build([this](int page) { _add_page_elements(page); });
+}
+
+void PDFConverter::_not_implemented(const std::string& input_path) {
+  throw ConversionError("Conversion not implemented for: " + file_extension(input_path));
+}
+
+}  // namespace talvorin

@@ -1,0 +1,77 @@
+// PDFConverter: the conversion engine. One call of convert_to_pdf turns one input
+// file into one PDF file. Safe to call on several threads at once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "backends/api/geometry.h"
+#include "converter/backend_registry.h"
+#include "converter/settings.h"
+
+namespace talvorin {
+
+namespace backends {
+class FlowDocument;
+}
+
+class PDFConverter {
+ public:
+  explicit PDFConverter(std::shared_ptr<const BackendRegistry> backends = BackendRegistry::process());
+
+  ConversionSettings settings;
+  // The 24 accepted extensions, lower case with their dot.
+  const std::set<std::string> supported_formats;
+
+  // Converts input into a PDF in output_folder and returns the PDF's path; throws
+  // ConversionError with the message for the user.
+  std::string convert_to_pdf(const std::string& input_path, const std::string& output_folder);
+
+  // Writes the document-information stamp into pdf_path; never fails.
+  void _add_pdf_metadata(const std::string& pdf_path, const std::string& input_path);
+
+  // The five read operations of the settings.
+  PageSize _get_page_size() const { return settings.page_size(); }
+  double _get_margins() const { return settings.margins(); }
+  double _get_quality_dpi() const { return settings.quality_dpi(); }
+  std::optional<long long> _get_timeout_seconds() const { return settings.timeout_seconds(); }
+  std::optional<std::int64_t> _get_memory_limit_bytes() const { return settings.memory_limit_bytes(); }
+
+  // The hook run as every laid-out page begins: our pages carry no header or footer.
+  void _add_page_elements(int /*page_number*/) const {}
+
+  const BackendRegistry& backends() const { return *backends_; }
+
+  // The converters, one per input kind; each writes output_path or throws.
+  void _process_pdf_with_settings(const std::string& input_path, const std::string& output_path);
+  void _convert_image_to_pdf(const std::string& input_path, const std::string& output_path);
+  void _convert_heic_to_pdf(const std::string& input_path, const std::string& output_path);
+  void _convert_text_to_pdf(const std::string& input_path, const std::string& output_path);
+  void _convert_docx_to_pdf(const std::string& input_path, const std::string& output_path);
+  void _convert_csv_to_pdf(const std::string& input_path, const std::string& output_path);
+  void _convert_excel_to_pdf(const std::string& input_path, const std::string& output_path);
+  void _convert_rtf_to_pdf(const std::string& input_path, const std::string& output_path);
+  void _convert_doc_to_pdf(const std::string& input_path, const std::string& output_path);
+  void _convert_html_to_pdf(const std::string& input_path, const std::string& output_path);
+  void _convert_markdown_to_pdf(const std::string& input_path, const std::string& output_path);
+  void _convert_svg_to_pdf(const std::string& input_path, const std::string& output_path);
+  void _convert_json_to_pdf(const std::string& input_path, const std::string& output_path);
+  void _convert_xml_to_pdf(const std::string& input_path, const std::string& output_path);
+
+ private:
+  // A flowing document of the configured page size, with the configured margin on
+  // every side or, when configured_margin is false, the layout's own margins.
+  std::unique_ptr<backends::FlowDocument> _create_flow_document(const std::string& output_path,
+                                                                bool configured_margin) const;
+  // Builds the document with the page hook.
+  void _build(backends::FlowDocument& document) const;
+  // Fails with "Conversion not implemented for: {ext}".
+  [[noreturn]] static void _not_implemented(const std::string& input_path);
+
+  std::shared_ptr<const BackendRegistry> backends_;
+};
+
+}  // namespace talvorin

@@ -1,0 +1,18 @@
+// Small text helpers, byte-wise and locale-free.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvorin {
+
+std::string to_lower(std::string_view text);
+std::string to_upper(std::string_view text);
+bool contains(std::string_view text, std::string_view part);
+// Words separated by runs of white space.
+std::vector<std::string> split_words(std::string_view text);
+// Replaces every occurrence of from (not empty) in text.
+std::string replace_all(std::string text, std::string_view from, std::string_view to);
+
+}  // namespace talvorin

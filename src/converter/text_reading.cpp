@@ -1,0 +1,123 @@
+#include "converter/text_reading.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+#include "backends/api/pdf_layout.h"
+
+namespace talvorin {
+
+namespace {
+
+constexpr double kParagraphSpace = 7.2;  // 0.1 inch
+
+bool is_blank(std::string_view line) {
+  return line.find_first_not_of(" \t\v\f\r\n") == std::string_view::npos;
+}
+
+bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Length of the valid UTF-8 sequence at the start of s, or 0.
+std::size_t valid_sequence(std::string_view s) {
+  auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char c = at(0);
+  if (c < 0x80) return 1;
+  std::size_t len;
+  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    if (c == 0xE0) lo = 0xA0;   // no overlong forms
+    if (c == 0xED) hi = 0x9F;   // no surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;   // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (s.size() < len || at(1) < lo || at(1) > hi) return 0;
+  for (std::size_t i = 2; i < len; ++i)
+    if (!continuation(at(i))) return 0;
+  return len;
+}
+
+}  // namespace
+
+std::string drop_invalid_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    // Plain ASCII runs are the common case: copy them whole.
+    std::size_t run = i;
+    while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
+    out.append(bytes, i, run - i);
+    i = run;
+    if (i == bytes.size()) break;
+    std::size_t len = valid_sequence(bytes.substr(i));
+    if (len) out.append(bytes, i, len);
+    i += len ? len : 1;
+  }
+  return out;
+}
+
+std::string read_text_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error(std::string(std::strerror(errno)) + ": '" + path + "'");
+  std::string bytes;
+  in.seekg(0, std::ios::end);
+  auto size = in.tellg();
+  if (size > 0) {
+    bytes.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    in.read(bytes.data(), size);
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+  } else {
+    in.clear();
+    in.seekg(0);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});  // a pipe or /proc file has no size
+  }
+  if (in.bad()) throw std::runtime_error(std::string(std::strerror(errno)) + ": '" + path + "'");
+  return drop_invalid_utf8(bytes);
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::string escape_markup(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+void add_paragraphs_from_lines(backends::FlowDocument& document, std::string_view text) {
+  for (std::string_view line : split_lines(text)) {
+    if (is_blank(line)) continue;
+    document.add_paragraph(escape_markup(line));
+    document.add_space(kParagraphSpace);
+  }
+}
+
+}  // namespace talvorin

@@ -1,0 +1,32 @@
+// Reading a file as text, and the paragraphs that text and markup converters make
+// of its lines.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvorin {
+
+namespace backends {
+class FlowDocument;
+}
+
+// The whole file as UTF-8, byte sequences that are not valid UTF-8 dropped. Throws
+// std::runtime_error with the system's reason and the path when it cannot be read.
+std::string read_text_file(const std::string& path);
+
+// Drops every byte sequence that is not valid UTF-8.
+std::string drop_invalid_utf8(std::string_view bytes);
+
+// Lines ended by CR LF, a lone CR or LF.
+std::vector<std::string_view> split_lines(std::string_view text);
+
+// "&" -> "&amp;", then "<" -> "&lt;", then ">" -> "&gt;".
+std::string escape_markup(std::string_view text);
+
+// Every line that is not blank becomes an escaped body paragraph followed by a
+// 0.1-inch space; blank lines add nothing.
+void add_paragraphs_from_lines(backends::FlowDocument& document, std::string_view text);
+
+}  // namespace talvorin
