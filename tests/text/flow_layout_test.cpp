@@ -13,6 +13,8 @@
 namespace talvorin {
 namespace {
 
+using namespace std::string_literals;
+
 using test::TempDir;
 
 constexpr PageSize kA4{595.2756, 841.8898};
@@ -63,7 +65,7 @@ TEST_F(FlowLayoutTest, TextComesBackAsWrittenInPlainCharacters) {
   doc->add_heading(1, "Title &amp; &lt;sub&gt;");
   doc->add_paragraph("  one \t two\n three  ");
   doc->add_space(7.2);
-  doc->add_paragraph(std::string("no\0 con\ftrol\x1b chars\x7f", 24));
+  doc->add_paragraph("no\0 con\ftrol\x1b chars\x7f"s);
   doc->add_heading(3, "a &lt;b&gt; c");
   build(*doc);
   EXPECT_THAT(test::text_lines(test::pdf_raw_text(path)),
@@ -99,10 +101,22 @@ TEST_F(FlowLayoutTest, AParagraphContinuesOnTheNextPageLineByLineWithNothingLost
   for (std::size_t p = 0; p + 1 < pages.size(); ++p)
     EXPECT_GT(pages[p].words.back().y_max, pages[p].height - margins.bottom - 20) << "page " << p + 1;
   EXPECT_EQ(pages[0].words[1].text, "w0001");
+  // Every line of it but the last is full: long paragraphs are set in pieces, and
+  // the joins do not show.
+  std::vector<double> line_ends;
+  for (const auto& page : pages)
+    for (std::size_t i = 0; i < page.words.size(); ++i)
+      if (i + 1 == page.words.size() || page.words[i + 1].y_min != page.words[i].y_min)
+        line_ends.push_back(page.words[i].x_max);
+  ASSERT_GT(line_ends.size(), 100u);
+  for (std::size_t i = 1; i + 2 < line_ends.size(); ++i)
+    EXPECT_GT(line_ends[i], kA4.width - margins.right - 45) << "line " << i;
 }
 
-TEST_F(FlowLayoutTest, AWordLongerThanTheLineWrapsBetweenItsCharacters) {
-  const std::string word(500, 'x');
+class LongWordTest : public FlowLayoutTest, public testing::WithParamInterface<std::string> {};
+
+TEST_P(LongWordTest, AWordLongerThanTheLineWrapsBetweenItsCharacters) {
+  const std::string word = GetParam();
   auto doc = document(Margins::all(100));
   doc->add_paragraph("before " + word + " after");
   build(*doc);
@@ -113,6 +127,10 @@ TEST_F(FlowLayoutTest, AWordLongerThanTheLineWrapsBetweenItsCharacters) {
   EXPECT_EQ(text, "before" + word + "after");
   EXPECT_GE(test::text_lines(test::pdf_raw_text(path)).size(), 4u);
 }
+
+// Latin letters alone, and with a character that takes the Pango road.
+INSTANTIATE_TEST_SUITE_P(Words, LongWordTest, testing::Values(std::string(500, 'x'), std::string(300, 'x') + "中"),
+                         [](const auto& info) { return info.index == 0 ? "Latin" : "WithCjk"; });
 
 TEST_F(FlowLayoutTest, ThePageHookRunsAsEveryPageBegins) {
   auto doc = document();

@@ -5,6 +5,8 @@
 namespace talvorin::backends::layout {
 namespace {
 
+using namespace std::string_literals;
+
 struct Case {
   const char* name;
   std::string markup;
@@ -26,7 +28,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Entities", "a &lt;b&gt; &amp;amp; &quot;", "a <b> &amp; &quot;"},
         Case{"WhiteSpaceCollapses", " \t lead  \t inner\r\nrun \n", "lead inner run"},
         Case{"OnlyWhiteSpace", " \t\r\n ", ""},
-        Case{"ControlCharactersLeftOut", std::string("a\0b\fc\x1b" "d\x7f" "e\vf", 11), "abcdef"},
+        Case{"ControlCharactersLeftOut", "a\0b\fc\x1b" "d\x7f" "e\vf"s, "abcdef"},
         Case{"ControlCharacterBetweenBlanks", "a \f b", "a b"},
         Case{"C1AndByteOrderMarkLeftOut", "\xef\xbb\xbf" "x\xc2\x85y\xc2\x9f", "xy"},
         Case{"LineSeparatorsAreWhiteSpace", "a\xe2\x80\xa8\xe2\x80\xa9" "b", "a b"},

@@ -10,6 +10,8 @@
 namespace talvorin {
 namespace {
 
+using namespace std::string_literals;
+
 using test::TempDir;
 using testing::ElementsAre;
 
@@ -59,7 +61,7 @@ TEST_F(TextInputTest, AllThreeLineEndsGiveTheSameDocument) {
 }
 
 TEST_F(TextInputTest, InvalidUtf8AndControlCharactersAreLeftOut) {
-  const std::string pdf = convert("a.txt", std::string("caf\xc3\xa9 \xff\xfeok\n\xc3(x\nnul\0l\fform\x1b!\n", 29));
+  const std::string pdf = convert("a.txt", "caf\xc3\xa9 \xff\xfeok\n\xc3(x\nnul\0l\fform\x1b!\n"s);
   EXPECT_THAT(test::text_lines(test::pdf_raw_text(pdf)), ElementsAre("café ok", "(x", "nullform!"));
 }
 

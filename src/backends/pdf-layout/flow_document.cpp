@@ -18,6 +18,18 @@ namespace talvorin::backends::layout {
 namespace {
 
 constexpr std::size_t kQueueDepth = 16;  // chunks between the typesetting thread and the writer
+constexpr std::size_t kPieceBytes = 4096;   // a longer paragraph is shaped a piece at a time
+
+// Where a piece of at most kPieceBytes of text ends: after its last blank, else at a
+// character's start.
+std::size_t piece_end(std::string_view text) {
+  if (text.size() <= kPieceBytes) return text.size();
+  const std::size_t blank = text.rfind(' ', kPieceBytes - 1);
+  if (blank != std::string_view::npos && blank > 0) return blank + 1;
+  std::size_t end = kPieceBytes;
+  while (end > 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return end;
+}
 
 struct Cancelled {};
 
@@ -81,8 +93,8 @@ class CairoFlowDocument final : public FlowDocument {
       });
       ShapedParagraph shaped;
       for (const Element& element : elements_) {
-        shaper.shape(element.style, std::string_view(text_).substr(element.offset, element.length), shaped);
-        typesetter.paragraph(element.style, shaped);
+        set_paragraph(element.style, std::string_view(text_).substr(element.offset, element.length), shaper,
+                      typesetter, shaped);
         typesetter.space(element.space_after);
       }
       typesetter.finish();
@@ -90,6 +102,26 @@ class CairoFlowDocument final : public FlowDocument {
     } catch (const Cancelled&) {
     } catch (...) {
       queue.close(std::current_exception());
+    }
+  }
+
+  // A long paragraph goes a piece at a time, so memory stays flat however long it
+  // is. Each piece's last line is set again with the next piece: the joins do not show.
+  static void set_paragraph(int style, std::string_view text, ParagraphShaper& shaper, Typesetter& typesetter,
+                            ShapedParagraph& shaped) {
+    bool continued = false;
+    for (;;) {
+      const std::string_view piece = text.substr(0, piece_end(text));
+      shaper.shape(style, piece, shaped);
+      const bool last = piece.size() == text.size();
+      std::size_t lines = shaped.lines.size();
+      std::size_t used = piece.size();
+      if (!last && lines > 1) used = shaped.lines[--lines].text_begin;
+      if (used == 0) used = piece.size();
+      typesetter.paragraph(style, shaped, lines, continued);
+      if (last) return;
+      text.remove_prefix(used);
+      continued = true;
     }
   }
 

@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,7 @@ namespace {
 constexpr double kUnit = PANGO_SCALE;
 constexpr double kFitSlack = 1e-6;            // points
 constexpr std::size_t kWordCacheLimit = 200000;  // distinct words kept per style
+constexpr std::size_t kLongestCachedWord = 64;   // bytes; longer ones are rarely seen twice
 
 // Code points of scripts that run left to right, break at blanks and shape within a
 // word: Latin, Greek, Cyrillic and their punctuation, currency and letter-like signs.
@@ -49,8 +51,10 @@ struct StringHash {
 struct ShapedWord {
   std::vector<cairo_glyph_t> glyphs;  // x from the word's start, y from the baseline
   std::vector<cairo_text_cluster_t> clusters;
-  double width = 0;
-  bool plain = true;  // clusters in text order, as the fast road needs them
+  std::vector<double> cluster_x;      // where each cluster starts, then where the word ends
+  bool plain = true;                  // clusters in text order, as the fast road needs them
+
+  double width() const { return cluster_x.back(); }
 };
 
 // One style's font, its Pango layout and the words shaped in it so far.
@@ -91,6 +95,7 @@ struct ParagraphShaper::Impl {
     bool blank_before;
   };
   std::vector<Piece> pieces;
+  std::deque<ShapedWord> long_words;  // this paragraph's words too long to keep
   std::vector<int> kept;  // glyphs kept before each index of a Pango run
 
   explicit Impl(double line_width) : width(line_width) {
@@ -168,6 +173,11 @@ struct ParagraphShaper::Impl {
 
   const ShapedWord& word(StyleFace& face, std::string_view text) {
     if (auto it = face.words.find(text); it != face.words.end()) return it->second;
+    if (text.size() > kLongestCachedWord) return long_words.emplace_back(shape_word(face, text));
+    return face.words.emplace(std::string(text), shape_word(face, text)).first->second;
+  }
+
+  ShapedWord shape_word(StyleFace& face, std::string_view text) {
     hb_buffer_clear_contents(buffer);
     hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
     hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
@@ -181,26 +191,30 @@ struct ParagraphShaper::Impl {
     shaped.glyphs.reserve(count);
     const double k = face.hb_to_points;
     double pen = 0;
+    shaped.plain = count > 0 && info[0].cluster == 0;
     for (unsigned i = 0; i < count; ++i) {
+      if (i == 0 || info[i].cluster != info[i - 1].cluster) {
+        const unsigned next = [&] {
+          for (unsigned j = i + 1; j < count; ++j)
+            if (info[j].cluster != info[i].cluster) return info[j].cluster;
+          return static_cast<unsigned>(text.size());
+        }();
+        shaped.plain = shaped.plain && next > info[i].cluster;
+        shaped.clusters.push_back({static_cast<int>(next - info[i].cluster), 0});
+        shaped.cluster_x.push_back(pen);
+      }
+      ++shaped.clusters.back().num_glyphs;
       shaped.glyphs.push_back({info[i].codepoint, pen + pos[i].x_offset * k, -pos[i].y_offset * k});
       pen += pos[i].x_advance * k;
     }
-    shaped.width = pen;
-    shaped.plain = count > 0 && info[0].cluster == 0;
-    for (unsigned i = 0; i < count && shaped.plain;) {
-      unsigned j = i;
-      while (j < count && info[j].cluster == info[i].cluster) ++j;
-      const unsigned next = j < count ? info[j].cluster : static_cast<unsigned>(text.size());
-      shaped.plain = next > info[i].cluster;
-      shaped.clusters.push_back({static_cast<int>(next - info[i].cluster), static_cast<int>(j - i)});
-      i = j;
-    }
-    return face.words.emplace(std::string(text), std::move(shaped)).first->second;
+    shaped.cluster_x.push_back(pen);
+    return shaped;
   }
 
   // The fast road; false when the paragraph needs Pango.
   bool shape_plain(StyleFace& face, std::string_view text, ShapedParagraph& out) {
     if (face.words.size() > kWordCacheLimit) face.words.clear();  // never while pieces point into it
+    long_words.clear();
     pieces.clear();
     std::size_t start = 0;
     bool blank = false;
@@ -228,37 +242,78 @@ struct ParagraphShaper::Impl {
 
     for (Piece& piece : pieces) {
       piece.word = &word(face, text.substr(piece.begin, piece.length));
-      if (!piece.word->plain || piece.word->width > width + kFitSlack) return false;
+      if (!piece.word->plain) return false;
     }
 
-    double pen = 0;
-    bool line_empty = true;
-    auto end_line = [&] {
-      out.runs.push_back({face.scaled, false, static_cast<std::uint32_t>(out.glyphs.size()),
-                          static_cast<std::uint32_t>(out.clusters.size()), static_cast<std::uint32_t>(out.text.size())});
-      out.lines.push_back({0, face.line_ascent, face.line_height, static_cast<std::uint32_t>(out.runs.size())});
-      pen = 0;
-      line_empty = true;
-    };
+    LineFiller fill{face, text, out};
     for (const Piece& piece : pieces) {
       const ShapedWord& w = *piece.word;
-      const bool blank_here = piece.blank_before && !line_empty;
-      if (!line_empty && pen + (blank_here ? face.blank_width : 0) + w.width > width + kFitSlack) end_line();
-      if (piece.blank_before && !line_empty) {
-        out.glyphs.push_back({face.blank_glyph, pen, 0});
-        out.clusters.push_back({1, 1});
-        out.text += ' ';
-        pen += face.blank_width;
+      const bool blank_here = piece.blank_before && !fill.empty;
+      if (!fill.empty && fill.pen + (blank_here ? face.blank_width : 0) + w.width() > width + kFitSlack) fill.end_line();
+      if (piece.blank_before && !fill.empty) fill.blank();
+      if (w.width() <= width + kFitSlack) {
+        fill.add(w, 0, w.clusters.size(), piece.begin);
+        continue;
       }
-      for (const cairo_glyph_t& g : w.glyphs) out.glyphs.push_back({g.index, g.x + pen, g.y});
-      out.clusters.insert(out.clusters.end(), w.clusters.begin(), w.clusters.end());
-      out.text.append(text.substr(piece.begin, piece.length));
-      pen += w.width;
-      line_empty = false;
+      // Wider than a line: broken between characters, its last part left open.
+      std::size_t first = 0;
+      while (first < w.clusters.size()) {
+        std::size_t end = first + 1;  // a line takes at least one character
+        while (end < w.clusters.size() && w.cluster_x[end + 1] - w.cluster_x[first] <= width + kFitSlack) ++end;
+        fill.add(w, first, end, piece.begin);
+        if (end < w.clusters.size()) fill.end_line();
+        first = end;
+      }
     }
-    if (!line_empty) end_line();
+    if (!fill.empty) fill.end_line();
     return true;
   }
+
+  // Appends glyphs to the line being filled and ends lines.
+  struct LineFiller {
+    StyleFace& face;
+    std::string_view text;
+    ShapedParagraph& out;
+    double pen = 0;
+    bool empty = true;
+    std::uint32_t line_begin = 0;
+
+    void blank() {
+      out.glyphs.push_back({face.blank_glyph, pen, 0});
+      out.clusters.push_back({1, 1});
+      out.text += ' ';
+      pen += face.blank_width;
+    }
+
+    // Clusters [first, end) of a word whose text starts at text_begin.
+    void add(const ShapedWord& w, std::size_t first, std::size_t end, std::uint32_t text_begin) {
+      std::size_t glyph = 0, byte = 0;
+      for (std::size_t c = 0; c < first; ++c) {
+        glyph += w.clusters[c].num_glyphs;
+        byte += w.clusters[c].num_bytes;
+      }
+      if (empty) line_begin = text_begin + static_cast<std::uint32_t>(byte);
+      const double shift = pen - w.cluster_x[first];
+      std::size_t bytes = 0;
+      for (std::size_t c = first; c < end; ++c) {
+        for (int g = 0; g < w.clusters[c].num_glyphs; ++g, ++glyph)
+          out.glyphs.push_back({w.glyphs[glyph].index, w.glyphs[glyph].x + shift, w.glyphs[glyph].y});
+        out.clusters.push_back(w.clusters[c]);
+        bytes += w.clusters[c].num_bytes;
+      }
+      out.text.append(text.substr(text_begin + byte, bytes));
+      pen += w.cluster_x[end] - w.cluster_x[first];
+      empty = false;
+    }
+
+    void end_line() {
+      out.runs.push_back({face.scaled, false, static_cast<std::uint32_t>(out.glyphs.size()),
+                          static_cast<std::uint32_t>(out.clusters.size()), static_cast<std::uint32_t>(out.text.size())});
+      out.lines.push_back({0, face.line_ascent, face.line_height, static_cast<std::uint32_t>(out.runs.size()), line_begin});
+      pen = 0;
+      empty = true;
+    }
+  };
 
   void shape_with_pango(StyleFace& face, std::string_view text, ShapedParagraph& out) {
     pango_layout_set_text(face.layout, text.data(), static_cast<int>(text.size()));
@@ -275,7 +330,7 @@ struct ParagraphShaper::Impl {
         pen += pango_glyph_string_get_width(run->glyphs) / kUnit;
       }
       out.lines.push_back({logical.x / kUnit, (baseline - logical.y) / kUnit, logical.height / kUnit,
-                           static_cast<std::uint32_t>(out.runs.size())});
+                           static_cast<std::uint32_t>(out.runs.size()), static_cast<std::uint32_t>(line->start_index)});
     } while (pango_layout_iter_next_line(iter));
     pango_layout_iter_free(iter);
   }

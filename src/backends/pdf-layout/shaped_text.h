@@ -40,6 +40,7 @@ struct ShapedLine {
   double ascent;  // from the line's top to its baseline
   double height;
   std::uint32_t run_end;
+  std::uint32_t text_begin;  // where the line starts in the paragraph's text
 };
 
 // One paragraph broken into lines. Glyph x is counted from the line's start and y

@@ -1,6 +1,7 @@
 #include "backends/pdf-layout/typesetter.h"
 
 #include <algorithm>
+#include <span>
 
 #include "backends/pdf-layout/styles.h"
 
@@ -23,18 +24,19 @@ Typesetter::Typesetter(PageSize page, Margins margins, Sink sink)
       sink_(std::move(sink)),
       chunk_(std::make_unique<PageChunk>()) {}
 
-void Typesetter::paragraph(int style_index, const ShapedParagraph& shaped) {
-  if (shaped.lines.empty()) return;
+void Typesetter::paragraph(int style_index, const ShapedParagraph& shaped, std::size_t line_count, bool continued) {
+  if (line_count == 0) return;
+  const std::span<const ShapedLine> lines(shaped.lines.data(), line_count);
   const TextStyle& style = kStyles[style_index];
-  if (page_has_lines_) y_ += style.space_before;
-  if (style_index != kBodyStyle && page_has_lines_) {
+  if (page_has_lines_ && !continued) y_ += style.space_before;
+  if (style_index != kBodyStyle && page_has_lines_ && !continued) {
     // A heading goes to the next page rather than end this one.
     double needed = kLinesKeptUnderHeading * kStyles[kBodyStyle].leading;
-    for (const ShapedLine& line : shaped.lines) needed += advance_of(style, line);
+    for (const ShapedLine& line : lines) needed += advance_of(style, line);
     if (y_ + needed > bottom_ + kFitSlack) new_page();
   }
   std::uint32_t first_run = 0;
-  for (const ShapedLine& line : shaped.lines) {
+  for (const ShapedLine& line : lines) {
     const double advance = advance_of(style, line);
     if (page_has_lines_ && y_ + advance > bottom_ + kFitSlack) new_page();
     place(shaped, line, first_run, y_ + (advance - line.height) / 2 + line.ascent);

@@ -16,9 +16,10 @@ class Typesetter {
 
   Typesetter(PageSize page, Margins margins, Sink sink);
 
-  // A paragraph that does not fit continues on the next page, line by line. A line
-  // taller than the page still gets a page of its own.
-  void paragraph(int style, const ShapedParagraph& shaped);
+  // Places the first line_count lines of a paragraph, or of a further piece of it
+  // (continued). A paragraph that does not fit goes on on the next page, line by
+  // line; a line taller than the page still gets a page of its own.
+  void paragraph(int style, const ShapedParagraph& shaped, std::size_t line_count, bool continued);
   // Vertical space; none at the top of a page.
   void space(double points);
   // Hands on the last chunk.
