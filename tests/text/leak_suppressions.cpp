@@ -1,3 +1,10 @@
-// fontconfig keeps a few bytes of the configuration it loads once for the whole
-// process and never frees them; LeakSanitizer is not to count them against us.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Leaks inside the libraries, not ours to find: fontconfig keeps a few bytes of the
+// configuration it loads once per process, and Cairo 1.16 loses a buffer when it
+// subsets a CFF font (CJK) as the PDF is finished. Full stacks (the slow unwinder)
+// let the second be told apart from a leak of ours.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n"
+         "leak:cairo_surface_finish\n";
+}
