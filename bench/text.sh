@@ -31,7 +31,7 @@ measure() {
 
 calc() { awk "BEGIN { print $1 }"; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-peak() { awk '$2 > m { m = $2 } END { printf "%.0f", m / 1024 }'; }
+peak() { awk '$2 > m { m = $2 } END { printf "%.0f", m * 1024 / 1e6 }'; }  # MB of the largest run
 
 talvorin=("$convert" -o "$work/out" "$text")
 enscript_ps2pdf=(sh -c 'enscript -q -p - "$1" | ps2pdf - "$2"' sh "$text" "$work/enscript.pdf")
@@ -69,12 +69,12 @@ printf 'peak memory talvorin: %d MB (target under 150 MB); %.2fx of enscript+ps2
 # A 50 MB file: memory should follow the text and its layout, not the page count.
 big="$work/big.txt"
 while [[ $(stat -c %s "$big" 2>/dev/null || echo 0) -lt 50000000 ]]; do cat "$text" >>"$big"; done
-size_mb=$(($(stat -c %s "$big") / 1048576))
+size_mb=$(calc "$(stat -c %s "$big") / 1e6")
 : >"$work/b"
 measure "$work/b" "$convert" --set include_metadata=false -o "$work/big-out" "$big"
 : >"$work/bs"
 measure "$work/bs" "$convert" -o "$work/big-stamped" "$big"
-printf '%d MB text: %5.1f s, peak %d MB = %.1fx the file (layout alone, no metadata stamp)\n' "$size_mb" \
+printf '%.0f MB text: %5.1f s, peak %d MB = %.1fx the file (layout alone, no metadata stamp)\n' "$size_mb" \
   "$(cut -d' ' -f1 "$work/b")" "$(peak <"$work/b")" "$(calc "$(peak <"$work/b") / $size_mb")"
-printf '%d MB text: %5.1f s, peak %d MB = %.1fx the file (with the metadata stamp)\n' "$size_mb" \
+printf '%.0f MB text: %5.1f s, peak %d MB = %.1fx the file (with the metadata stamp)\n' "$size_mb" \
   "$(cut -d' ' -f1 "$work/bs")" "$(peak <"$work/bs")" "$(calc "$(peak <"$work/bs") / $size_mb")"

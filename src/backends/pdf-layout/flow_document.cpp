@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@ namespace talvorin::backends::layout {
 
 namespace {
 
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 constexpr std::size_t kQueueDepth = 16;  // chunks between the typesetting thread and the writer
 constexpr std::size_t kPieceBytes = 4096;   // a longer paragraph is shaped a piece at a time
 
@@ -33,8 +35,9 @@ std::size_t piece_end(std::string_view text) {
 
 struct Cancelled {};
 
-// Elements are kept small and their text in one buffer: a long document costs
-// little more than its text until it is built.
+// Elements are kept small and their text in blocks of about a megabyte that never
+// move: a long document costs little more than its text, and growing it copies
+// nothing.
 class CairoFlowDocument final : public FlowDocument {
  public:
   CairoFlowDocument(std::string path, PageSize page, Margins margins)
@@ -73,16 +76,26 @@ class CairoFlowDocument final : public FlowDocument {
 
  private:
   struct Element {
-    std::uint64_t offset;
+    std::uint32_t block;
+    std::uint32_t offset;
     std::uint32_t length;
     float space_after;
     std::uint8_t style;
   };
 
   void add(int style, std::string_view markup) {
-    const std::size_t offset = text_.size();
-    append_paragraph_text(markup, text_);
-    elements_.push_back({offset, static_cast<std::uint32_t>(text_.size() - offset), 0, static_cast<std::uint8_t>(style)});
+    // The shown text is never longer than its markup.
+    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < markup.size())
+      blocks_.emplace_back().reserve(std::max(kBlockBytes, markup.size()));
+    std::string& block = blocks_.back();
+    const std::size_t offset = block.size();
+    append_paragraph_text(markup, block);
+    elements_.push_back({static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(offset),
+                         static_cast<std::uint32_t>(block.size() - offset), 0, static_cast<std::uint8_t>(style)});
+  }
+
+  std::string_view text_of(const Element& element) const {
+    return std::string_view(blocks_[element.block]).substr(element.offset, element.length);
   }
 
   void set_pages(ChunkQueue& queue) {
@@ -93,8 +106,7 @@ class CairoFlowDocument final : public FlowDocument {
       });
       ShapedParagraph shaped;
       for (const Element& element : elements_) {
-        set_paragraph(element.style, std::string_view(text_).substr(element.offset, element.length), shaper,
-                      typesetter, shaped);
+        set_paragraph(element.style, text_of(element), shaper, typesetter, shaped);
         typesetter.space(element.space_after);
       }
       typesetter.finish();
@@ -128,8 +140,8 @@ class CairoFlowDocument final : public FlowDocument {
   std::string path_;
   PageSize page_;
   Margins margins_;
-  std::string text_;  // the shown text of every paragraph, end to end
-  std::vector<Element> elements_;
+  std::vector<std::string> blocks_;  // the shown text of the paragraphs, end to end
+  std::deque<Element> elements_;
 };
 
 }  // namespace
