@@ -50,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                 R"(A\'e9 \{b\} \\ \~ \Upper \li-360 end)",
                 {R"(A\'e9 \ \\ \~ \Upper -360 end)"}},
         RtfCase{"BracesOutsideAStretchStay", "a } b { c", {"a } b { c"}},
-        RtfCase{"ControlWordsEatOneLineEnd", "{\\rtf1\\ansi\r\n{\\fonttbl{\\f0 Arial;}}\r\n\\f0 <Hello> &\\par\r\nWorld}",
+        RtfCase{"ControlWordsEatOneLineEnd",
+                "{\\rtf1\\ansi\r\n{\\fonttbl{\\f0 Arial;}}\r\n\\f0 <Hello> &\\par\r\nWorld}",
                 {"}", "<Hello> &", "World}"}}),
     [](const testing::TestParamInfo<RtfCase>& info) { return info.param.name; });
 

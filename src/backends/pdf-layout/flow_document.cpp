@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -20,7 +21,7 @@ namespace {
 
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 constexpr std::size_t kQueueDepth = 16;  // chunks between the typesetting thread and the writer
-constexpr std::size_t kPieceBytes = 4096;   // a longer paragraph is shaped a piece at a time
+constexpr std::size_t kPieceBytes = 4096;  // a longer paragraph is shaped a piece at a time
 
 // Where a piece of at most kPieceBytes of text ends: after its last blank, else at a
 // character's start.

@@ -31,6 +31,8 @@ bool plain_script(std::uint32_t cp) {
          (cp >= 0x2030 && cp <= 0x205E) || (cp >= 0x20A0 && cp <= 0x20C0) || (cp >= 0x2100 && cp < kPlainLimit);
 }
 
+std::uint32_t u32(std::size_t n) { return static_cast<std::uint32_t>(n); }
+
 bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // The code point of the (valid) UTF-8 sequence at text[i]; moves i past it.
@@ -219,7 +221,7 @@ struct ParagraphShaper::Impl {
     std::size_t start = 0;
     bool blank = false;
     auto cut = [&](std::size_t end, bool blank_after) {
-      if (end > start) pieces.push_back({nullptr, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start), blank});
+      if (end > start) pieces.push_back({nullptr, u32(start), u32(end - start), blank});
       blank = blank_after;
       start = end + (blank_after ? 1 : 0);
     };
@@ -248,8 +250,8 @@ struct ParagraphShaper::Impl {
     LineFiller fill{face, text, out};
     for (const Piece& piece : pieces) {
       const ShapedWord& w = *piece.word;
-      const bool blank_here = piece.blank_before && !fill.empty;
-      if (!fill.empty && fill.pen + (blank_here ? face.blank_width : 0) + w.width() > width + kFitSlack) fill.end_line();
+      const double blank_width = piece.blank_before ? face.blank_width : 0;
+      if (!fill.empty && fill.pen + blank_width + w.width() > width + kFitSlack) fill.end_line();
       if (piece.blank_before && !fill.empty) fill.blank();
       if (w.width() <= width + kFitSlack) {
         fill.add(w, 0, w.clusters.size(), piece.begin);
@@ -292,7 +294,7 @@ struct ParagraphShaper::Impl {
         glyph += w.clusters[c].num_glyphs;
         byte += w.clusters[c].num_bytes;
       }
-      if (empty) line_begin = text_begin + static_cast<std::uint32_t>(byte);
+      if (empty) line_begin = text_begin + u32(byte);
       const double shift = pen - w.cluster_x[first];
       std::size_t bytes = 0;
       for (std::size_t c = first; c < end; ++c) {
@@ -307,9 +309,8 @@ struct ParagraphShaper::Impl {
     }
 
     void end_line() {
-      out.runs.push_back({face.scaled, false, static_cast<std::uint32_t>(out.glyphs.size()),
-                          static_cast<std::uint32_t>(out.clusters.size()), static_cast<std::uint32_t>(out.text.size())});
-      out.lines.push_back({0, face.line_ascent, face.line_height, static_cast<std::uint32_t>(out.runs.size()), line_begin});
+      out.end_run(face.scaled, false);
+      out.lines.push_back({0, face.line_ascent, face.line_height, u32(out.runs.size()), line_begin});
       pen = 0;
       empty = true;
     }
@@ -330,7 +331,7 @@ struct ParagraphShaper::Impl {
         pen += pango_glyph_string_get_width(run->glyphs) / kUnit;
       }
       out.lines.push_back({logical.x / kUnit, (baseline - logical.y) / kUnit, logical.height / kUnit,
-                           static_cast<std::uint32_t>(out.runs.size()), static_cast<std::uint32_t>(line->start_index)});
+                           u32(out.runs.size()), u32(line->start_index)});
     } while (pango_layout_iter_next_line(iter));
     pango_layout_iter_free(iter);
   }
@@ -366,8 +367,7 @@ struct ParagraphShaper::Impl {
       out.clusters.push_back({cluster.end_index - cluster.start_index, count});
     }
     out.text.append(text.substr(run->item->offset, run->item->length));
-    out.runs.push_back({scaled, backward, static_cast<std::uint32_t>(out.glyphs.size()),
-                        static_cast<std::uint32_t>(out.clusters.size()), static_cast<std::uint32_t>(out.text.size())});
+    out.end_run(scaled, backward);
   }
 };
 

@@ -1,11 +1,12 @@
 // Breaks paragraphs into lines of shaped glyphs.
 //
-// Most paragraphs are runs of words in one script that the style's own font covers
-// (Latin, Greek, Cyrillic text). These take the fast road: each distinct word is
-// shaped once with HarfBuzz and kept, and lines break at blanks and after hyphens
-// inside words. Everything else (other scripts, font fallback, right-to-left text,
-// a word wider than the line) goes through a Pango layout, which breaks lines by
-// the Unicode rules and, where a word is wider than the line, between characters.
+// Most paragraphs are words in scripts that the style's own font covers (Latin,
+// Greek, Cyrillic). These take the fast road: each distinct word is shaped once with
+// HarfBuzz and kept, lines break at blanks and after hyphens inside words, and a
+// word wider than the line breaks between its characters. Everything else (other
+// scripts, font fallback, right-to-left text) goes through a Pango layout, which
+// breaks lines by the Unicode rules and, where a word is wider than the line,
+// between characters.
 #pragma once
 
 #include <memory>

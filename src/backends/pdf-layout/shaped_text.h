@@ -27,6 +27,12 @@ struct GlyphStore {
   std::string text;
   std::vector<GlyphRun> runs;
 
+  // Ends a run at what the store holds now.
+  void end_run(cairo_scaled_font_t* font, bool backward) {
+    runs.push_back({font, backward, static_cast<std::uint32_t>(glyphs.size()),
+                    static_cast<std::uint32_t>(clusters.size()), static_cast<std::uint32_t>(text.size())});
+  }
+
   void clear() {
     glyphs.clear();
     clusters.clear();

@@ -60,9 +60,7 @@ void Typesetter::finish() {
 }
 
 void Typesetter::new_page() {
-  chunk_->runs.push_back({nullptr, false, static_cast<std::uint32_t>(chunk_->glyphs.size()),
-                          static_cast<std::uint32_t>(chunk_->clusters.size()),
-                          static_cast<std::uint32_t>(chunk_->text.size())});
+  chunk_->end_run(nullptr, false);
   y_ = margins_.top;
   page_has_lines_ = false;
 }
@@ -88,19 +86,15 @@ void Typesetter::place(const ShapedParagraph& shaped, const ShapedLine& line, st
   }
 }
 
-// Consecutive left-to-right runs in one font are drawn with one call.
+// Consecutive left-to-right runs in one font are drawn with one call: the run
+// before is extended, keeping its reference to the font.
 void Typesetter::add_run(const GlyphRun& run) {
-  GlyphRun ended{run.font, run.backward, static_cast<std::uint32_t>(chunk_->glyphs.size()),
-                 static_cast<std::uint32_t>(chunk_->clusters.size()), static_cast<std::uint32_t>(chunk_->text.size())};
-  if (!chunk_->runs.empty()) {
-    GlyphRun& last = chunk_->runs.back();
-    if (last.font == run.font && !last.backward && !run.backward) {
-      last = {last.font, false, ended.glyph_end, ended.cluster_end, ended.text_end};
-      return;
-    }
-  }
-  cairo_scaled_font_reference(run.font);
-  chunk_->runs.push_back(ended);
+  const auto& runs = chunk_->runs;
+  if (!runs.empty() && runs.back().font == run.font && !runs.back().backward && !run.backward)
+    chunk_->runs.pop_back();
+  else
+    cairo_scaled_font_reference(run.font);
+  chunk_->end_run(run.font, run.backward);
 }
 
 }  // namespace talvorin::backends::layout
