@@ -51,7 +51,7 @@ class PdfLayout {
   static constexpr std::string_view name = "pdf-layout";
   virtual ~PdfLayout() = default;
 
-  // The margins a document gets when none are given.
+  // The margins a document gets when none are given: one inch on every side.
   virtual Margins default_margins() const = 0;
 
   virtual std::unique_ptr<FlowDocument> create_document(const std::string& output_path,
