@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "batch/batch_engine.h"
-#include "batch/timed_conversion.h"
+#include "batch/watchdog.h"
 #include "converter/file_names.h"
 #include "converter/strings.h"
 #include "recording_view.h"
@@ -98,7 +98,7 @@ class BatchRunTest : public testing::Test {
 
   Lines run(const std::vector<RunFile>& files, const std::string& folder) {
     view = std::make_shared<test::RecordingView>();
-    run_batch(*engine, files, folder, *view);
+    run_batch(*engine, files, folder, view);
     return view->lines();
   }
 
@@ -183,18 +183,19 @@ TEST_P(RunOrderTest, EveryFileIsReportedInRunOrder) {
 INSTANTIATE_TEST_SUITE_P(UnderAnyTimeLimit, RunOrderTest,
                          testing::Values("5 minutes", "No timeout", "0 minutes", "-2 minutes"));
 
-TEST_F(BatchRunTest, OnlyAPositiveLimitMovesTheConversionToAThreadOfItsOwn) {
-  std::thread::id converted_on;
-  engine->convert = [&](const std::string&, const std::string& folder) {
-    converted_on = std::this_thread::get_id();
-    return folder + "/a.pdf";
-  };
-  const std::vector<std::pair<std::string, bool>> cases = {
-      {"No timeout", false}, {"0 minutes", false}, {"-2 minutes", false}, {"1 minute", true}, {"soon", true}};
-  for (const auto& [timeout, own_thread] : cases) {
+TEST_F(BatchRunTest, WithoutALimitAConversionTakesAsLongAsItTakes) {
+  engine->second_length = 1ms;
+  for (const std::string timeout : {"No timeout", "0 minutes", "-2 minutes"}) {
+    auto gate = std::make_shared<Gate>();
+    fake_conversions(gate);
     converter->settings.set("timeout", timeout);
-    run({run_file(in / "a.pdf")}, out.path());
-    EXPECT_EQ(converted_on != std::this_thread::get_id(), own_thread) << timeout;
+    std::thread opener([gate] {
+      std::this_thread::sleep_for(50ms);
+      gate->release();
+    });
+    const Lines lines = run({run_file(in / "slow.pdf")}, out.path());
+    opener.join();
+    EXPECT_EQ(lines.at(2), "row " + in / "slow.pdf" + " = ✓ Completed") << timeout;
   }
 }
 
@@ -203,30 +204,37 @@ TEST_F(BatchRunTest, AnOverrunIsAbandonedAndTheNextFileStartsAtOnce) {
   fake_conversions(gate);
   converter->settings.set("timeout", "1 minute");
   engine->second_length = 5ms;
-  const std::string slow = in / "slow.pdf", fast = in / "fast.pdf";
+  const std::string slow = in / "slow.pdf", fast = in / "fast.pdf", slow2 = in / "slow2.pdf", last = in / "last.pdf";
 
-  const Lines lines = run({run_file(slow), run_file(fast)}, out.path());
+  const Lines lines = run({run_file(slow), run_file(fast), run_file(slow2), run_file(last)}, out.path());
   const Lines expected = {
-      "bar Converting 2 files... | 2 files in list",
-      "row " + slow + " = Converting... (1/2)",
+      "bar Converting 4 files... | 4 files in list",
+      "row " + slow + " = Converting... (1/4)",
       "row " + slow + " = ✗ Error",
       "failed " + slow + ": Conversion timeout after 60 seconds",
       "box Conversion Error (error): Error converting slow.pdf:\nConversion timeout after 60 seconds",
-      "row " + fast + " = Converting... (2/2)",
+      "row " + fast + " = Converting... (2/4)",
       "row " + fast + " = ✓ Completed",
       "converted " + fast + " -> " + out / "fast.pdf",
+      "row " + slow2 + " = Converting... (3/4)",
+      "row " + slow2 + " = ✗ Error",
+      "failed " + slow2 + ": Conversion timeout after 60 seconds",
+      "box Conversion Error (error): Error converting slow2.pdf:\nConversion timeout after 60 seconds",
+      "row " + last + " = Converting... (4/4)",
+      "row " + last + " = ✓ Completed",
+      "converted " + last + " -> " + out / "last.pdf",
       "bar Conversion completed! | list",
       "enable start",
-      "box Conversion Complete (information): Conversion completed!\n\nSuccessfully converted: 1 out of 2 file(s).",
+      "box Conversion Complete (information): Conversion completed!\n\nSuccessfully converted: 2 out of 4 file(s).",
   };
   EXPECT_EQ(lines, expected);
-  EXPECT_EQ(gate->finished_count(), 0) << "the run ended while the abandoned conversion still ran";
-  EXPECT_EQ(abandoned_conversions_running(), 1u);
+  EXPECT_EQ(gate->finished_count(), 0) << "the run ended while the abandoned conversions still ran";
+  EXPECT_EQ(abandoned_conversions_running(), 2u);
 
   gate->release();
   ASSERT_TRUE(eventually([] { return abandoned_conversions_running() == 0; }));
-  EXPECT_EQ(gate->finished_count(), 1);
-  EXPECT_EQ(view->lines(), expected) << "the abandoned result reached the run";
+  EXPECT_EQ(gate->finished_count(), 2);
+  EXPECT_EQ(view->lines(), expected) << "an abandoned result reached the run";
 }
 
 TEST_F(BatchRunTest, TheLimitIsReadAnewForEveryFile) {
