@@ -71,7 +71,9 @@ TEST(FailureClassifierTest, TheFirstKindThatHoldsDecides) {
     });
     EXPECT_EQ(describe(reaction), c.reaction) << c.path << " / " << c.message;
     EXPECT_EQ(asked, c.load_check_asked) << c.path << " / " << c.message;
-    if (asked) EXPECT_EQ(asked_for, to_lower(file.path.substr(file.path.rfind('.')))) << "lower-case extension with its dot";
+    if (asked) {
+      EXPECT_EQ(asked_for, to_lower(file.path.substr(file.path.rfind('.')))) << "lower-case extension with its dot";
+    }
   }
 }
 

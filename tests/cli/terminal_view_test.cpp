@@ -39,12 +39,14 @@ TEST(TerminalViewTest, ProgressBarMakesWayForBlocksAndEndsWithTheRun) {
     return "\r[" + filled + "] " + count + " " + row + "\033[K";
   };
   const std::string none(30, ' '), half = std::string(15, '#') + std::string(15, ' '), full(30, '#');
+  const std::string clear = "\r\033[K";
   EXPECT_EQ(contents(err), line(none, "0/2", "a.pdf: Converting... (1/2)") +
-                               line(none, "0/2", "a.pdf: ✓ Completed") + line(half, "1/2", "a.pdf: ✓ Completed") +
+                               line(none, "0/2", "a.pdf: ✓ Completed") + clear +
+                               line(half, "1/2", "a.pdf: ✓ Completed") +
                                line(half, "1/2", "b.gz: Converting... (2/2)") + line(half, "1/2", "b.gz: ✗ Error") +
-                               line(full, "2/2", "b.gz: ✗ Error") + "\r\033[K[Unsupported File Format] text\n" +
-                               line(full, "2/2", "b.gz: ✗ Error") + line(full, "2/2", "") +
-                               "\n[Conversion Complete] done\n");
+                               clear + line(full, "2/2", "b.gz: ✗ Error") + clear +
+                               "[Unsupported File Format] text\n" + line(full, "2/2", "b.gz: ✗ Error") +
+                               line(full, "2/2", "") + "\n[Conversion Complete] done\n");
   std::fclose(out);
   std::fclose(err);
 }
