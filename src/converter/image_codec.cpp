@@ -1,8 +1,8 @@
 #include "converter/image_codec.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
-#include <algorithm>
 #include <optional>
 #include <stdexcept>
 

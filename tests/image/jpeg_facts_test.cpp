@@ -69,8 +69,8 @@ TEST(JpegFactsStreamTest, CmykIsNotEmbedded) {
 }
 
 TEST(JpegFactsExifTest, OrientationIsReadInBothByteOrders) {
-  const std::string little("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0", 30);
-  const std::string big("Exif\0\0MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x08\0\0", 30);
+  const std::string little("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0", 28);
+  const std::string big("Exif\0\0MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x08\0\0", 28);
   EXPECT_EQ(exif_orientation(little), 6);
   EXPECT_EQ(exif_orientation(big), 8);
   EXPECT_EQ(exif_orientation(little.substr(0, 20)), 1);  // cut short
