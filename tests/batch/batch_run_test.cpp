@@ -322,6 +322,18 @@ TEST_F(BatchRunTest, EachKindOfFailureIsToldItsOwnWay) {
   }
 }
 
+TEST_F(BatchRunTest, AConverterMissingItsBackEndOffersTheInstall) {
+  use_backends({"pdf-pages"});
+  const std::string photo = in.write("Photo.HEIC", "x");
+  const Lines lines = run({run_file(photo)}, out.path());
+  ASSERT_EQ(lines.size(), 8u);
+  const std::string failed = "failed " + photo + ": ";
+  ASSERT_EQ(lines[3].rfind(failed, 0), 0u) << lines[3];
+  const std::string message = lines[3].substr(failed.size());
+  EXPECT_TRUE(contains(message, "apt-get install libheif1")) << message;
+  EXPECT_EQ(lines[4], "install Photo.HEIC [libheif1]: " + message);
+}
+
 TEST_F(BatchRunTest, AFolderFieldNamingAFileStartsTheRunAndEveryFileFails) {
   const std::string folder = out.write("report", "keep me");
   const std::vector<RunFile> files = {run_file(in.write("a.pdf", test::make_pdf({{}}))),
