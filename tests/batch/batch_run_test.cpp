@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -276,8 +278,14 @@ TEST_F(BatchRunTest, AnOverrunningRealConversionIsAbandoned) {
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(test::read_pdf(out / "b.pdf").pages, 1);
 
-  ASSERT_TRUE(feed_fifo(slow, test::make_pdf({{}})));
-  ASSERT_TRUE(eventually([] { return abandoned_conversions_running() == 0; }));
+  // The conversion may stop reading early and open the pipe again (its fallback copy):
+  // feed it until it is done, and let a closed pipe be an error, not a signal.
+  ::signal(SIGPIPE, SIG_IGN);
+  const std::string pdf = test::make_pdf({{}});
+  ASSERT_TRUE(eventually([&] {
+    feed_fifo(slow, pdf);
+    return abandoned_conversions_running() == 0;
+  }));
   EXPECT_EQ(view->lines(), expected);
 }
 
