@@ -29,7 +29,12 @@ TEST(CliTest, ConvertsIntoANewFolderAndReportsEachFile) {
   EXPECT_EQ(r.out, "OK " + good + " -> " + folder + "/scan.pdf\n" + "ERROR " + bad +
                        ": Unsupported file format: .gz\n");
   EXPECT_TRUE(fs::exists(folder + "/scan.pdf"));
-  EXPECT_EQ(r.err, "") << "no progress bar when standard error is not a terminal";
+  EXPECT_EQ(r.err,
+            "[Unsupported File Format] The file format '.gz' is not supported.\n\nFile: notes.gz\n\n"
+            "Supported formats: PDF, DOCX, DOC, TXT, RTF, HTML, HTM, MHT, MD, MARKDOWN, JPG, JPEG, PNG, BMP, "
+            "TIFF, TIF, GIF, HEIC, SVG, CSV, XLSX, XLS, JSON, XML\n"
+            "[Conversion Complete] Conversion completed!\n\nSuccessfully converted: 1 out of 2 file(s).\n")
+      << "the boxes' texts, and no progress bar when standard error is not a terminal";
 
   r = convert({"-o", folder, good});
   EXPECT_EQ(r.status, 0);
