@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include <wx/icon.h>
+#include <wx/iconbndl.h>
 #include <wx/image.h>
 #include <wx/imagbmp.h>
 #include <wx/log.h>
@@ -33,8 +33,9 @@ void set_window_icon(wxTopLevelWindow& window) {
   if (file.empty()) return;
   if (!wxImage::FindHandler(wxBITMAP_TYPE_ICO)) wxImage::AddHandler(new wxICOHandler);
   wxLogNull quiet;  // an unreadable file must not open an error box
-  wxIcon icon;
-  if (icon.LoadFile(wxString::FromUTF8(file), wxBITMAP_TYPE_ICO) && icon.IsOk()) window.SetIcon(icon);
+  // Every size the file holds, so the window manager can pick.
+  const wxIconBundle icons(wxString::FromUTF8(file), wxBITMAP_TYPE_ICO);
+  if (!icons.IsEmpty()) window.SetIcons(icons);
 }
 
 }  // namespace talvorin::app

@@ -136,6 +136,13 @@ const std::set<std::string>& MainFrame::supported_formats() const { return conve
 
 void MainFrame::on_exit(wxCommandEvent&) { Close(); }
 
+bool MainFrame::Destroy() {
+  // Closing ends here too. A run still going reports to nobody from now on, also
+  // what it queued before: the window is deleted only later, when idle.
+  run_view_->detach();
+  return wxFrame::Destroy();
+}
+
 // Help and About come with their own dialogs; until then the items do nothing.
 void MainFrame::on_help(wxCommandEvent&) {}
 void MainFrame::on_about(wxCommandEvent&) {}

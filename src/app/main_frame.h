@@ -46,6 +46,8 @@ class MainFrame : public wxFrame, public filelist::FileListHost {
   // What a run reports, posted to this window; calls made after it is gone are dropped.
   std::shared_ptr<WxRunView> run_view() const { return run_view_; }
 
+  bool Destroy() override;
+
   void on_exit(wxCommandEvent& event);
   void on_help(wxCommandEvent& event);
   void on_about(wxCommandEvent& event);

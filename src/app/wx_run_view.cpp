@@ -13,11 +13,18 @@ void WxRunView::detach() {
   frame_ = nullptr;
 }
 
+MainFrame* WxRunView::attached_frame() {
+  std::lock_guard lock(mutex_);
+  return frame_;
+}
+
 void WxRunView::post(std::function<void(MainFrame&)> call) {
   std::lock_guard lock(mutex_);
   if (!frame_) return;
-  MainFrame* frame = frame_;
-  frame->CallAfter([frame, call = std::move(call)] { call(*frame); });
+  frame_->CallAfter([self = shared_from_this(), call = std::move(call)] {
+    MainFrame* frame = self->attached_frame();
+    if (frame) call(*frame);
+  });
 }
 
 void WxRunView::update_file_status(const std::string& path, const std::string& status) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "batch/run_view.h"
@@ -11,11 +12,12 @@ namespace talvorin::app {
 
 class MainFrame;
 
-class WxRunView : public batch::RunView {
+class WxRunView : public batch::RunView, public std::enable_shared_from_this<WxRunView> {
  public:
   explicit WxRunView(MainFrame* frame) : frame_(frame) {}
 
-  // The window is going: nothing more reaches it (GUI thread, from its destructor).
+  // The window is closing or being destroyed: nothing more reaches it, also not what
+  // is queued already (GUI thread).
   void detach();
 
   void update_file_status(const std::string& path, const std::string& status) override;
@@ -28,10 +30,11 @@ class WxRunView : public batch::RunView {
                            const std::string& message) override;
 
  private:
-  // Queues call on the window's own event queue. The window's destructor clears
-  // frame_ under the lock before its queue is discarded, so a queued call never
-  // runs on a destroyed window.
+  // Queues call on the window's own event queue. The window detaches the view before
+  // its queue is discarded, and a queued call looks again when it runs, so it never
+  // reaches a window that is gone or going.
   void post(std::function<void(MainFrame&)> call);
+  MainFrame* attached_frame();
 
   std::mutex mutex_;
   MainFrame* frame_;

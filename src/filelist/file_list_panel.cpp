@@ -1,5 +1,7 @@
 #include "filelist/file_list_panel.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/dcmemory.h>
 #include <wx/filedlg.h>
@@ -26,17 +28,39 @@ enum { kNumberColumn, kNameColumn, kTypeColumn, kSizeColumn, kStatusColumn };
 
 wxString utf8(const std::string& text) { return wxString::FromUTF8(text); }
 
-wxBitmap draw_icon(const IconLook& look) {
-  wxBitmap bitmap(kIconSize, kIconSize);
+// Where the ink of text drawn at the origin begins; the text cell's leading and side
+// bearing lie above and left of it.
+wxPoint ink_offset(const wxBitmap& drawn, const wxColour& background) {
+  const wxImage image = drawn.ConvertToImage();
+  wxPoint first(image.GetWidth(), image.GetHeight());
+  for (int y = 0; y < image.GetHeight(); ++y)
+    for (int x = 0; x < image.GetWidth(); ++x)
+      if (wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)) != background) {
+        first.x = std::min(first.x, x);
+        first.y = std::min(first.y, y);
+      }
+  return first.x < image.GetWidth() ? first : wxPoint(0, 0);
+}
+
+wxBitmap draw_letter(const IconLook& look, int size, wxPoint at) {
+  wxBitmap bitmap(size, size);
   wxMemoryDC dc(bitmap);
   const wxColour background(look.background.r, look.background.g, look.background.b);
   dc.SetBackground(wxBrush(background));
   dc.Clear();
   dc.SetFont(wxFontInfo(look.point_size).Family(wxFONTFAMILY_DEFAULT).Bold());
   dc.SetTextForeground(*wxWHITE);
-  dc.DrawText(wxString::FromUTF8(look.letter.data(), look.letter.size()), look.x, look.y);
+  dc.DrawText(wxString::FromUTF8(look.letter.data(), look.letter.size()), at);
   dc.SelectObject(wxNullBitmap);
   return bitmap;
+}
+
+// The letter's own top-left corner goes to the look's offset, whatever the font's
+// leading, so it stays inside the 16 pixels.
+wxBitmap draw_icon(const IconLook& look) {
+  const wxColour background(look.background.r, look.background.g, look.background.b);
+  const wxPoint ink = ink_offset(draw_letter(look, 4 * kIconSize, {0, 0}), background);
+  return draw_letter(look, kIconSize, wxPoint(look.x, look.y) - ink);
 }
 
 wxButton* list_button(wxWindow* parent, const char* label, int width) {
