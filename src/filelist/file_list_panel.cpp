@@ -1,13 +1,14 @@
 #include "filelist/file_list_panel.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include <wx/button.h>
 #include <wx/dcmemory.h>
 #include <wx/filedlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
-#include <wx/wupdlock.h>
 
 #include "converter/file_names.h"
 #include "filelist/file_kinds.h"
@@ -63,6 +64,42 @@ wxBitmap draw_icon(const IconLook& look) {
   return draw_letter(look, kIconSize, wxPoint(look.x, look.y) - ink);
 }
 
+// Rows drawn from the records each time they are painted, so rebuilding every row is
+// telling the control how many there are and that all of them changed: a cost that
+// does not grow with the rows, where filling 200 rows item by item after each of 200
+// additions measured seconds.
+class RecordRows : public wxListCtrl {
+ public:
+  RecordRows(wxWindow* parent, const std::vector<FileRecord>& records, std::function<int(const std::string&)> icon_of)
+      : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_VIRTUAL),
+        records_(records),
+        icon_of_(std::move(icon_of)) {}
+
+  wxString OnGetItemText(long row, long column) const override {
+    if (!exists(row)) return {};
+    const FileRecord& record = records_[row];
+    switch (column) {
+      case kNumberColumn: return std::to_string(row + 1);
+      case kNameColumn: return utf8(record.name);
+      case kTypeColumn: return utf8(record.type);
+      case kSizeColumn: return utf8(record.size);
+      case kStatusColumn: return utf8(record.status);
+    }
+    return {};
+  }
+  int OnGetItemImage(long) const override { return -1; }
+  int OnGetItemColumnImage(long row, long column) const override {
+    return column == kNameColumn && exists(row) ? icon_of_(records_[row].path) : -1;
+  }
+  bool OnGetItemIsChecked(long row) const override { return exists(row) && records_[row].selected; }
+
+ private:
+  bool exists(long row) const { return row >= 0 && static_cast<std::size_t>(row) < records_.size(); }
+
+  const std::vector<FileRecord>& records_;
+  std::function<int(const std::string&)> icon_of_;
+};
+
 wxButton* list_button(wxWindow* parent, const char* label, int width) {
   auto* button = new wxButton(parent, wxID_ANY, label, wxDefaultPosition, wxSize(width, 32));
   button->SetBackgroundColour(wxColour(240, 240, 240));
@@ -91,7 +128,7 @@ FileListPanel::FileListPanel(wxWindow* parent, FileListHost& main_frame)
   heading->SetInitialSize();  // measured again in its own font
   sizer->Add(heading, 0, wxLEFT | wxTOP | wxBOTTOM, 10);
 
-  list_ctrl = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  list_ctrl = new RecordRows(this, model_.file_list, [this](const std::string& path) { return icon_of(path); });
   list_ctrl->SetBackgroundColour(*wxWHITE);
   use_native_checkboxes = list_ctrl->EnableCheckBoxes(true);
   for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
@@ -148,48 +185,34 @@ void FileListPanel::on_add_files(wxCommandEvent&) {
 void FileListPanel::on_add_folder(wxCommandEvent&) {}
 
 void FileListPanel::add_files_to_list(const std::vector<std::string>& file_paths) {
-  // Rows are rebuilt after every record; painting waits for the last one.
-  wxWindowUpdateLocker frozen(list_ctrl);
   model_.add_files_to_list(file_paths);
 }
 
 void FileListPanel::update_list_display() {
-  wxWindowUpdateLocker frozen(list_ctrl);
-  list_ctrl->DeleteAllItems();
-  long row = 0;
-  for (const FileRecord& record : model_.file_list) {
-    list_ctrl->InsertItem(row, std::to_string(row + 1));
-    list_ctrl->SetItem(row, kNameColumn, utf8(record.name), icon_of(record.path));
-    list_ctrl->SetItem(row, kTypeColumn, utf8(record.type));
-    list_ctrl->SetItem(row, kSizeColumn, utf8(record.size));
-    list_ctrl->SetItem(row, kStatusColumn, utf8(record.status));
-    if (use_native_checkboxes) list_ctrl->CheckItem(row, record.selected);
-    ++row;
-  }
+  const auto rows = static_cast<long>(model_.file_list.size());
+  list_ctrl->SetItemCount(rows);
+  if (rows > 0) list_ctrl->RefreshItems(0, rows - 1);
+  list_ctrl->Refresh();
 }
 
-void FileListPanel::on_item_checked(wxListEvent& event) {
-  if (event.GetIndex() >= 0) model_.set_selected(static_cast<std::size_t>(event.GetIndex()), true);
+void FileListPanel::set_checked(wxListEvent& event, bool checked) {
+  if (event.GetIndex() < 0) return;
+  model_.set_selected(static_cast<std::size_t>(event.GetIndex()), checked);
+  list_ctrl->RefreshItem(event.GetIndex());
 }
 
-void FileListPanel::on_item_unchecked(wxListEvent& event) {
-  if (event.GetIndex() >= 0) model_.set_selected(static_cast<std::size_t>(event.GetIndex()), false);
-}
+void FileListPanel::on_item_checked(wxListEvent& event) { set_checked(event, true); }
+
+void FileListPanel::on_item_unchecked(wxListEvent& event) { set_checked(event, false); }
 
 void FileListPanel::on_item_activated(wxListEvent& event) {
   if (!use_native_checkboxes && event.GetIndex() >= 0)
     model_.toggle_selected(static_cast<std::size_t>(event.GetIndex()));
 }
 
-void FileListPanel::on_remove_selected(wxCommandEvent&) {
-  wxWindowUpdateLocker frozen(list_ctrl);
-  model_.remove_selected();
-}
+void FileListPanel::on_remove_selected(wxCommandEvent&) { model_.remove_selected(); }
 
-void FileListPanel::on_clear_list(wxCommandEvent&) {
-  wxWindowUpdateLocker frozen(list_ctrl);
-  model_.clear_list();
-}
+void FileListPanel::on_clear_list(wxCommandEvent&) { model_.clear_list(); }
 
 // Saved lists arrive with their own file format; until then these do nothing.
 void FileListPanel::on_save_list(wxCommandEvent&) {}

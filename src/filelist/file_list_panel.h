@@ -1,6 +1,7 @@
 // The file list as the user sees it: a report-view list with a check box and an
 // icon per row, and the buttons that change it. Every change goes to the model and
-// then every row is rebuilt from the model's records.
+// then every row is rebuilt from the model's records (the rows read the records
+// whenever they are drawn).
 #pragma once
 
 #include <map>
@@ -66,6 +67,7 @@ class FileListPanel : public wxPanel, private FileListUi {
 
  private:
   void _create_icons();
+  void set_checked(wxListEvent& event, bool checked);
   int icon_of(const std::string& path) const;
 
   // FileListUi
