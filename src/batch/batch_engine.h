@@ -25,8 +25,8 @@ struct BatchEngine {
   explicit BatchEngine(std::shared_ptr<PDFConverter> converter);
 };
 
-// convert_files with this engine.
+// convert_files with this engine: returns when the run has ended.
 void run_batch(const BatchEngine& engine, const std::vector<RunFile>& files, const std::string& output_folder,
-               RunView& view);
+               const std::shared_ptr<RunView>& view);
 
 }  // namespace talvorin::batch

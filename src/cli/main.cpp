@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "batch/batch_run.h"
-#include "batch/timed_conversion.h"
+#include "batch/watchdog.h"
 #include "cli/cli_options.h"
 #include "cli/terminal_view.h"
 #include "converter/backend_registry.h"

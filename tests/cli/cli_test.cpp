@@ -50,6 +50,64 @@ TEST(CliTest, SetAppliesSettingsForTheRun) {
   EXPECT_EQ(test::read_file(out / "x_scan.pdf"), test::read_file(input));
 }
 
+TEST(CliTest, TimeLimitsOfEveryFormConvert) {
+  TempDir in, out;
+  const std::string input = in.write("scan.pdf", test::make_pdf({{}}));
+  for (const std::string timeout : {"1 minute", "No timeout", "0 minutes", "-2 minutes", "whenever"}) {
+    auto r = convert({"-o", out.path(), "--set", "overwrite=true", "--set", "timeout=" + timeout, input});
+    EXPECT_EQ(r.status, 0) << timeout << r.err;
+    EXPECT_EQ(r.out, "OK " + input + " -> " + out / "scan.pdf\n") << timeout;
+  }
+}
+
+TEST(CliTest, AFileInPlaceOfTheFolderFailsEveryInput) {
+  TempDir in, out;
+  const std::string folder = out.write("report", "keep me");
+  const std::string a = in.write("a.pdf", test::make_pdf({{}}));
+  const std::string b = in.write("b.pdf", test::make_pdf({{}}));
+  auto r = convert({"-o", folder, a, b});
+  EXPECT_EQ(r.status, 1);
+  const std::regex out_lines("ERROR " + a + ": .*" + folder + ".*\nERROR " + b + ": .*" + folder + ".*\n");
+  EXPECT_TRUE(std::regex_match(r.out, out_lines)) << r.out;
+  const std::regex err_blocks(
+      "\\[Conversion Error\\] Error converting a.pdf:\n.+\n"
+      "\\[Conversion Error\\] Error converting b.pdf:\n.+\n"
+      "\\[Conversion Complete\\] Conversion completed!\n\nSuccessfully converted: 0 out of 2 file\\(s\\)\\.\n");
+  EXPECT_TRUE(std::regex_match(r.err, err_blocks)) << r.err;
+  EXPECT_EQ(test::read_file(folder), "keep me");
+}
+
+TEST(CliTest, AFolderThatCannotBeMadeStopsBeforeTheRun) {
+  TempDir in, out;
+  const std::string input = in.write("a.pdf", test::make_pdf({{}}));
+  auto r = convert({"-o", out.write("blocker", "x") + "/sub", input});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "[Invalid Folder] Cannot create output folder. Please select a valid folder.\n");
+}
+
+TEST(CliTest, MissingBackEndsAreNamedWithTheirInstallCommand) {
+  TempDir in, out;
+  test::BackendDir dir({"process-info"});
+  const std::string input = in.write("letter.docx", "x");
+  auto r = convert({"-o", out.path(), "--set", "memory_limit=1 MB", "--set", "show_notification=false", input},
+                   {{"TALVORIN_BACKEND_DIR", dir.path()}});
+  EXPECT_EQ(r.status, 1);
+  const std::regex err(
+      "\\[Missing Libraries\\] Error converting letter.docx:\n\n"
+      "Memory limit exceeded\\. Current: [0-9.]+ MB, Limit: 1\\.0 MB\n\n"
+      "Missing libraries: libzip4\nInstall them with: apt-get install libzip4\n");
+  EXPECT_TRUE(std::regex_match(r.err, err)) << r.err;
+}
+
+TEST(CliTest, NoNoticeWhenNotificationsAreOff) {
+  TempDir in, out;
+  const std::string input = in.write("a.pdf", test::make_pdf({{}}));
+  auto r = convert({"-o", out.path(), "--set", "show_notification=false", input});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+}
+
 TEST(CliTest, UsageErrorsNameTheirCauseAndExitWithTwo) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--set", "colour=red", "a.pdf"}, "unknown setting: colour"},
