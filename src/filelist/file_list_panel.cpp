@@ -7,6 +7,7 @@
 #include <wx/button.h>
 #include <wx/dcmemory.h>
 #include <wx/filedlg.h>
+#include <wx/renderer.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -133,6 +134,12 @@ FileListPanel::FileListPanel(wxWindow* parent, FileListHost& main_frame)
   use_native_checkboxes = list_ctrl->EnableCheckBoxes(true);
   for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
     list_ctrl->InsertColumn(i, kColumns[i].title, wxLIST_FORMAT_LEFT, kColumns[i].width);
+  // The check box is drawn inside the "#" column; widen it where the box would leave
+  // too little room for "200", which would otherwise be cut to its first digit.
+  if (use_native_checkboxes) {
+    const int needed = wxRendererNative::Get().GetCheckBoxSize(list_ctrl).x + list_ctrl->GetTextExtent("200").x + 16;
+    list_ctrl->SetColumnWidth(kNumberColumn, std::max(kColumns[kNumberColumn].width, needed));
+  }
   _create_icons();
   sizer->Add(list_ctrl, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
 

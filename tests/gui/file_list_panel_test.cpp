@@ -6,6 +6,7 @@
 
 #include <wx/button.h>
 #include <wx/imaglist.h>
+#include <wx/renderer.h>
 #include <wx/statusbr.h>
 
 #include "app/main_frame.h"
@@ -78,7 +79,14 @@ TEST_F(FileListPanelTest, ListHasCheckBoxesAndItsFiveColumns) {
     column.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH);
     list->GetColumn(i, column);
     EXPECT_EQ(column.GetText(), columns[i].first);
-    EXPECT_EQ(column.GetWidth(), columns[i].second);
+    if (i == 0) {
+      // At least as wide as asked, and wide enough for the check box and "200".
+      EXPECT_GE(column.GetWidth(), 45);
+      EXPECT_GE(column.GetWidth(),
+                wxRendererNative::Get().GetCheckBoxSize(list).x + list->GetTextExtent("200").x + 10);
+    } else {
+      EXPECT_EQ(column.GetWidth(), columns[i].second);
+    }
   }
 }
 
