@@ -13,6 +13,7 @@
 #include "cli/terminal_view.h"
 #include "converter/backend_registry.h"
 #include "converter/file_names.h"
+#include "converter/output_naming.h"
 #include "converter/pdf_converter.h"
 
 using namespace talvorin;
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
   const int status = view->all_converted() ? 0 : 1;
   // A conversion abandoned for its time limit may still be running: end without it.
   if (batch::abandoned_conversions_running() > 0) {
+    remove_unfinished_outputs();
     std::fflush(nullptr);
     std::_Exit(status);
   }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 
 #include "converter/conversion_error.h"
 #include "converter/strings.h"
@@ -42,6 +44,10 @@ mode_t default_file_mode() {
     if (line.rfind("Umask:", 0) == 0) return 0666 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
   return 0644;
 }
+
+// Reservations not yet committed or released, for remove_unfinished_outputs.
+std::mutex live_mutex;
+std::set<OutputReservation*> live;
 
 [[noreturn]] void fail_to_create(const fs::path& path, int error) {
   throw ConversionError("Cannot create output file " + path.string() + ": " + std::strerror(error));
@@ -89,10 +95,16 @@ OutputReservation::OutputReservation(const std::string& folder, const std::strin
   ::fchmod(fd, default_file_mode());
   ::close(fd);
   staging_path_ = staging;
+  std::lock_guard lock(live_mutex);
+  live.insert(this);
 }
 
 OutputReservation::~OutputReservation() {
-  if (committed_) return;
+  std::lock_guard lock(live_mutex);
+  if (live.erase(this)) remove_unfinished();
+}
+
+void OutputReservation::remove_unfinished() {
   ::unlink(staging_path_.c_str());
   // Only our own empty placeholder goes; anything else there is not ours.
   struct stat st {};
@@ -100,9 +112,17 @@ OutputReservation::~OutputReservation() {
 }
 
 void OutputReservation::commit() {
+  std::lock_guard lock(live_mutex);
+  if (!live.count(this)) throw ConversionError("Cannot write output file " + final_path_ + ": cancelled");
   if (::rename(staging_path_.c_str(), final_path_.c_str()) != 0)
     throw ConversionError("Cannot write output file " + final_path_ + ": " + std::strerror(errno));
-  committed_ = true;
+  live.erase(this);
+}
+
+void remove_unfinished_outputs() {
+  std::lock_guard lock(live_mutex);
+  for (OutputReservation* r : live) r->remove_unfinished();
+  live.clear();
 }
 
 }  // namespace talvorin

@@ -35,10 +35,17 @@ class OutputReservation {
   void commit();
 
  private:
+  friend void remove_unfinished_outputs();
+  void remove_unfinished();
+
   std::string final_path_;
   std::string staging_path_;
   bool placeholder_ = false;
-  bool committed_ = false;
 };
+
+// Removes the placeholder and staging file of every conversion still under way, whose
+// commit then fails. For a process about to exit while an abandoned conversion runs
+// on: it must not leave an empty file under a final name.
+void remove_unfinished_outputs();
 
 }  // namespace talvorin

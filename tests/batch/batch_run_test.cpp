@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -276,8 +278,14 @@ TEST_F(BatchRunTest, AnOverrunningRealConversionIsAbandoned) {
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(test::read_pdf(out / "b.pdf").pages, 1);
 
-  ASSERT_TRUE(feed_fifo(slow, test::make_pdf({{}})));
-  ASSERT_TRUE(eventually([] { return abandoned_conversions_running() == 0; }));
+  // The conversion may stop reading early and open the pipe again (its fallback copy):
+  // feed it until it is done, and let a closed pipe be an error, not a signal.
+  ::signal(SIGPIPE, SIG_IGN);
+  const std::string pdf = test::make_pdf({{}});
+  ASSERT_TRUE(eventually([&] {
+    feed_fifo(slow, pdf);
+    return abandoned_conversions_running() == 0;
+  }));
   EXPECT_EQ(view->lines(), expected);
 }
 
@@ -320,6 +328,18 @@ TEST_F(BatchRunTest, EachKindOfFailureIsToldItsOwnWay) {
     }
     EXPECT_EQ(lines[4], replace_all(replace_all(c.reaction, "{name}", c.name), "{msg}", message));
   }
+}
+
+TEST_F(BatchRunTest, AConverterMissingItsBackEndOffersTheInstall) {
+  use_backends({"pdf-pages"});
+  const std::string photo = in.write("Photo.HEIC", "x");
+  const Lines lines = run({run_file(photo)}, out.path());
+  ASSERT_EQ(lines.size(), 8u);
+  const std::string failed = "failed " + photo + ": ";
+  ASSERT_EQ(lines[3].rfind(failed, 0), 0u) << lines[3];
+  const std::string message = lines[3].substr(failed.size());
+  EXPECT_TRUE(contains(message, "apt-get install libheif1")) << message;
+  EXPECT_EQ(lines[4], "install Photo.HEIC [libheif1]: " + message);
 }
 
 TEST_F(BatchRunTest, AFolderFieldNamingAFileStartsTheRunAndEveryFileFails) {

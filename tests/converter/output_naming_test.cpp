@@ -91,6 +91,16 @@ TEST(OutputReservationTest, AChosenNameIsHeldUntilReleased) {
   EXPECT_TRUE(dir.files().empty()) << "an uncommitted reservation leaves nothing behind";
 }
 
+TEST(OutputReservationTest, UnfinishedOutputsCanBeRemovedBeforeExit) {
+  TempDir dir;
+  OutputReservation running(dir.path(), "a.pdf", false, "/in/a.txt");
+  std::ofstream(running.staging_path()) << "partial";
+  remove_unfinished_outputs();
+  EXPECT_TRUE(dir.files().empty());
+  EXPECT_THROW(running.commit(), ConversionError);
+  EXPECT_TRUE(dir.files().empty());
+}
+
 TEST(OutputReservationTest, CommittedFileHasTheUsualPermissions) {
   TempDir dir;
   OutputReservation r(dir.path(), "a.pdf", false, "/in/a.txt");
