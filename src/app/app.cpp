@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "app/main_frame.h"
+#include "converter/output_naming.h"
 
 namespace talvorin::app {
 
@@ -25,6 +26,8 @@ int App::OnExit() {
 void end_now_if_conversions_remain(const std::weak_ptr<PDFConverter>& converter) {
   if (converter.expired()) return;
   // Detached threads must not meet static destructors, and nothing waits for them.
+  // What they were writing goes, so no empty file stays under a final name.
+  remove_unfinished_outputs();
   std::fflush(nullptr);
   _exit(0);
 }

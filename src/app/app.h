@@ -27,8 +27,8 @@ class App : public wxApp {
   std::weak_ptr<PDFConverter> converter_;
 };
 
-// Ends the process at once when a run or conversion thread still holds the engine;
-// returns when none does.
+// Ends the process at once when a run or conversion thread still holds the engine,
+// removing the outputs they had begun; returns when none does.
 void end_now_if_conversions_remain(const std::weak_ptr<PDFConverter>& converter);
 
 }  // namespace talvorin::app

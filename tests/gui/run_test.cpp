@@ -145,7 +145,10 @@ TEST_F(RunTest, ClosingTheWindowDuringARunEndsTheProcessAtOnce) {
         out->output_folder->SetValue(wxString::FromUTF8(target.path()));
         std::weak_ptr<PDFConverter> engine = frame->converter;
         click(out->start_btn);
-        pump_until([&] { return cell(frame->file_panel->list_ctrl, 0, 4) == "Converting... (1/1)"; });
+        // Under way: the row says so and the output's name is taken.
+        pump_until([&] {
+          return cell(frame->file_panel->list_ctrl, 0, 4) == "Converting... (1/1)" && !target.files().empty();
+        });
         wxWeakRef<MainFrame> window(frame);
         frame->Close();
         pump_until([&] { return !window; });
@@ -153,6 +156,8 @@ TEST_F(RunTest, ClosingTheWindowDuringARunEndsTheProcessAtOnce) {
         std::exit(3);  // still here: the process would wait
       },
       testing::ExitedWithCode(0), "");
+  // Nothing half-made stays behind: no placeholder under the final name, no staging file.
+  EXPECT_TRUE(target.files().empty());
 }
 
 TEST_F(RunTest, AFinishedRunLeavesNothingToEndTheProcessFor) {
