@@ -1,0 +1,34 @@
+// The program itself: started as a user would, on the tests' display.
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace talvorin::app {
+namespace {
+
+TEST(AppProgramTest, ShowsItsMainWindowAndEndsOnCtrlQ) {
+  // Waits up to 20 s for the window, then asks it to quit as the File menu's
+  // accelerator does; the program's own status is the script's.
+  const std::string script = R"sh(
+    cd "$1" || exit 91
+    "$0" & app=$!
+    title="TALVORIN - File to PDF Converter"
+    for i in $(seq 400); do
+      window=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1)
+      [ -n "$window" ] && break
+      sleep 0.05
+    done
+    [ -n "$window" ] || { kill $app; echo "no window"; exit 90; }
+    echo "name: $(xdotool getwindowname "$window")"
+    xdotool windowfocus --sync "$window" key ctrl+q
+    wait $app
+  )sh";
+  test::TempDir working;  // no icon.ico, nothing to trip over
+  const auto result =
+      test::run({"timeout", "60", "bash", "-c", script, test::built_program("talvorin"), working.path()});
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_NE(result.out.find("name: TALVORIN - File to PDF Converter"), std::string::npos) << result.out;
+}
+
+}  // namespace
+}  // namespace talvorin::app
