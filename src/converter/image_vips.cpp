@@ -19,6 +19,10 @@ void start_vips() {
     // Every operation runs once per conversion: caching them would only keep
     // decoded pixels and open files alive after the conversion ends.
     vips_cache_set_max(0);
+    // With several workers on one pipeline, libvips can lose a decoder's failure and
+    // hand back pixels of a truncated file as if whole. Our loaders read in sequence
+    // anyway, and conversions already run on threads of their own.
+    vips_concurrency_set(1);
     // HEIC files open through the heif-codec back-end only, so that they open
     // exactly when that back-end is available.
     vips_operation_block_set("VipsForeignLoadHeif", TRUE);
