@@ -1,0 +1,105 @@
+#include "backends/pdf-layout/paragraph_text.h"
+
+#include <cstdint>
+
+namespace talvorin::backends::layout {
+
+namespace {
+
+bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Length of the valid UTF-8 sequence at the start of s (0 when invalid), and its
+// code point.
+std::size_t decode(std::string_view s, std::uint32_t& cp) {
+  auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char c = at(0);
+  std::size_t len;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    cp = c & 0x0F;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    cp = c & 0x07;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (s.size() < len || at(1) < lo || at(1) > hi) return 0;
+  for (std::size_t i = 1; i < len; ++i) {
+    if (!continuation(at(i))) return 0;
+    cp = (cp << 6) | (at(i) & 0x3F);
+  }
+  return len;
+}
+
+bool is_space(std::uint32_t cp) { return cp == 0x2028 || cp == 0x2029; }  // line and paragraph separators
+bool is_hidden(std::uint32_t cp) { return (cp >= 0x80 && cp <= 0x9F) || cp == 0xFEFF; }
+
+}  // namespace
+
+void append_paragraph_text(std::string_view markup, std::string& out) {
+  const std::size_t start = out.size();
+  bool blank_pending = false;
+  auto put = [&](std::string_view piece) {
+    if (blank_pending && out.size() > start) out += ' ';
+    blank_pending = false;
+    out += piece;
+  };
+  std::size_t i = 0;
+  while (i < markup.size()) {
+    const unsigned char c = static_cast<unsigned char>(markup[i]);
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      blank_pending = true;
+      ++i;
+    } else if (c < 0x20 || c == 0x7F) {
+      ++i;  // no glyph for it anywhere
+    } else if (c == '&') {
+      std::string_view rest = markup.substr(i);
+      if (rest.starts_with("&amp;")) {
+        put("&");
+        i += 5;
+      } else if (rest.starts_with("&lt;")) {
+        put("<");
+        i += 4;
+      } else if (rest.starts_with("&gt;")) {
+        put(">");
+        i += 4;
+      } else {
+        put("&");
+        ++i;
+      }
+    } else if (c < 0x80) {
+      // Copy a run of plain printable ASCII at once: the common case.
+      std::size_t end = i + 1;
+      while (end < markup.size()) {
+        const unsigned char d = static_cast<unsigned char>(markup[end]);
+        if (d <= ' ' || d >= 0x7F || d == '&') break;
+        ++end;
+      }
+      put(markup.substr(i, end - i));
+      i = end;
+    } else {
+      std::uint32_t cp = 0;
+      const std::size_t len = decode(markup.substr(i), cp);
+      if (len == 0) {
+        ++i;
+        continue;
+      }
+      if (is_space(cp)) {
+        blank_pending = true;
+      } else if (!is_hidden(cp)) {
+        put(markup.substr(i, len));
+      }
+      i += len;
+    }
+  }
+}
+
+}  // namespace talvorin::backends::layout

@@ -1,0 +1,57 @@
+// Glyphs ready to draw: what shaping gives the typesetter and the typesetter gives
+// the PDF writer. Runs, lines and page ops are stored end to end: each one ends where
+// the next begins, so only the ends are kept.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace talvorin::backends::layout {
+
+// Glyphs of one font and direction, with the text they show and the clusters that
+// map one to the other (cairo_show_text_glyphs), so the text can be extracted.
+struct GlyphRun {
+  cairo_scaled_font_t* font;  // null for a page break (in a chunk)
+  bool backward;              // right-to-left: clusters run from the end
+  std::uint32_t glyph_end;
+  std::uint32_t cluster_end;
+  std::uint32_t text_end;
+};
+
+struct GlyphStore {
+  std::vector<cairo_glyph_t> glyphs;
+  std::vector<cairo_text_cluster_t> clusters;
+  std::string text;
+  std::vector<GlyphRun> runs;
+
+  void clear() {
+    glyphs.clear();
+    clusters.clear();
+    text.clear();
+    runs.clear();
+  }
+};
+
+struct ShapedLine {
+  double x;       // from the left margin
+  double ascent;  // from the line's top to its baseline
+  double height;
+  std::uint32_t run_end;
+};
+
+// One paragraph broken into lines. Glyph x is counted from the line's start and y
+// from its baseline; the fonts belong to the shaper and are valid until it shapes
+// the next paragraph.
+struct ShapedParagraph : GlyphStore {
+  std::vector<ShapedLine> lines;
+
+  void clear() {
+    GlyphStore::clear();
+    lines.clear();
+  }
+};
+
+}  // namespace talvorin::backends::layout
