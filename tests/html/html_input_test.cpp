@@ -15,6 +15,7 @@
 #include "converter/strings.h"
 #include "html/html_test_support.h"
 #include "support/test_support.h"
+#include "text/pdf_words.h"
 
 namespace talvorin {
 namespace {
@@ -212,10 +213,15 @@ TEST_F(HtmlInputTest, PlainTextRouteStripsTagsAndDecodesOnlyTwoReferences) {
                                     "<html><head><style>p { color: red }</style></head><body>\n"
                                     "<p>Fish&nbsp;&amp;&nbsp;chips &lt;3 &copy; &amp;nbsp;</p>\n"
                                     "<p>a <> b < c</p></body></html>\n");
-  const std::string text = test::pdf_text(convert(page));
+  converter->settings.set("page_margins", std::string("Large (1.5 inch)"));
+  const std::string output = convert(page);
+  const std::string text = test::pdf_text(output);
+  EXPECT_NEAR(test::pdf_words(output).at(0).words.at(0).x_min, 108, 2);  // the configured margin
   EXPECT_NE(text.find("p { color: red }"), std::string::npos) << text;
   EXPECT_NE(text.find("Fish & chips &lt;3 &copy; &nbsp;"), std::string::npos) << text;
-  EXPECT_NE(text.find("a <> b < c"), std::string::npos) << text;
+  // "<>" is no tag, but "< c</p>" is one.
+  EXPECT_NE(text.find("a <> b\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("c\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("<p>"), std::string::npos) << text;
 }
 
@@ -284,8 +290,11 @@ TEST_F(HtmlInputTest, MarkdownPlainLinesFailureIsReported) {
 TEST_F(HtmlInputTest, WithoutRendererMarkdownLinesPrintAsWritten) {
   use({"pdf-layout", "markdown-converter"});
   converter->settings.set("page_margins", std::string("Large (1.5 inch)"));
-  const std::string text = test::pdf_text(convert(in.write("a.md", "# Heading\n\n* **bold** item\n| a | b |\n")));
-  for (const char* part : {"# Heading", "* **bold** item", "| a | b |"})
+  const std::string output = convert(in.write("a.md", "# Heading\n\n* **bold** item\n| a | b |\n"));
+  const double layout_margin = registry->get<backends::PdfLayout>()->default_margins().left;
+  EXPECT_NEAR(test::pdf_words(output).at(0).words.at(0).x_min, layout_margin, 2);  // not the configured 108
+  const std::string text = replace_all(test::pdf_text(output), " ", "");
+  for (const char* part : {"#Heading", "***bold**item", "|a|b|"})
     EXPECT_NE(text.find(part), std::string::npos) << part << "\nin:\n" << text;
 }
 

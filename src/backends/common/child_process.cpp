@@ -94,8 +94,8 @@ void forget(pid_t pid) {
 }
 
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void exec_child(pid_t parent, char* const* argv, const std::vector<std::pair<int, int>>& fds,
-                             int report_fd) {
+[[noreturn]] void exec_child(pid_t parent, char* const* argv, char* const* envp,
+                             const std::vector<std::pair<int, int>>& fds, int report_fd) {
   int top = 2;  // the highest descriptor number the child is given
   for (const auto& m : fds) top = std::max(top, m.first);
   // Moved above every target, so that no dup2 below lands on it.
@@ -125,7 +125,7 @@ void forget(pid_t pid) {
   // Everything else closes at exec, the error report included.
   if (::close_range(top + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
     for (int fd = top + 1; fd < 4096; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  ::execve(argv[0], argv, environ);
+  ::execve(argv[0], argv, envp);
   fail();
   ::_exit(127);
 }
@@ -135,6 +135,18 @@ pid_t spawn_here(const SpawnRequest& request) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry(*e);
+    bool replaced = false;
+    for (const auto& [name, value] : request.environment)
+      replaced |= entry.size() > name.size() && entry.substr(0, name.size()) == name && entry[name.size()] == '=';
+    if (!replaced) env_text.emplace_back(entry);
+  }
+  for (const auto& [name, value] : request.environment) env_text.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (auto& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
 
   const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   if (null_fd < 0) throw std::runtime_error(std::string("/dev/null: ") + std::strerror(errno));
@@ -151,7 +163,7 @@ pid_t spawn_here(const SpawnRequest& request) {
   }
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
-  if (pid == 0) exec_child(parent, argv.data(), fds, report[1]);
+  if (pid == 0) exec_child(parent, argv.data(), envp.data(), fds, report[1]);
   const int fork_errno = errno;
   ::close(report[1]);
   ::close(null_fd);

@@ -24,6 +24,8 @@ struct SpawnRequest {
   // number. Standard input, output and error not listed here are the null device.
   // Every other descriptor is closed in the child.
   std::vector<std::pair<int, int>> fds;
+  // Variables set for the child on top of this process's environment.
+  std::vector<std::pair<std::string, std::string>> environment;
 };
 
 // Starts the program; throws std::runtime_error when it cannot be executed.

@@ -122,7 +122,15 @@ std::shared_ptr<Browser> Browser::start(const std::string& executable) {
     throw std::runtime_error("socketpair: " + std::string(std::strerror(errno)));
   try {
     // Chromium reads commands on fd 3 and writes answers on fd 4: one socket serves both.
-    browser->pid_ = child::spawn({arguments(executable, browser->profile_), {{3, sockets[1]}, {4, sockets[1]}}});
+    // Everything Chromium writes (its temporary files, crash reports, caches) stays
+    // in the profile folder, which goes when it ends.
+    const std::string& profile = browser->profile_;
+    for (const char* sub : {"/tmp", "/config", "/cache"}) fs::create_directory(profile + sub);
+    browser->pid_ = child::spawn({arguments(executable, profile),
+                                  {{3, sockets[1]}, {4, sockets[1]}},
+                                  {{"TMPDIR", profile + "/tmp"},
+                                   {"XDG_CONFIG_HOME", profile + "/config"},
+                                   {"XDG_CACHE_HOME", profile + "/cache"}}});
   } catch (...) {
     ::close(sockets[0]);
     ::close(sockets[1]);

@@ -12,8 +12,9 @@ namespace talvorin::backends::chromium {
 
 namespace {
 
-// Chromium itself answers quickly; this also covers its start on a busy machine.
-constexpr std::chrono::seconds kBrowserAnswer(30);
+// Chromium itself answers within milliseconds once started, and starts within a
+// second or two; longer means it hangs.
+constexpr std::chrono::seconds kBrowserAnswer(10);
 constexpr std::chrono::seconds kTabClose(10);
 
 // A4 with 15 mm margins, in inches.
