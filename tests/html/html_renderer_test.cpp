@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -69,6 +70,29 @@ TEST_F(HtmlRendererTest, TextResolvesAgainstTheBaseFolderWithoutWritingThere) {
   renderer->render_text(kImagePage, out / "a.pdf", {pages.path(), true});
   EXPECT_GT(test::PagePixels(out / "a.pdf").count(kRed), 1500);
   EXPECT_EQ(pages.files(), before);
+}
+
+TEST_F(HtmlRendererTest, AFileResolvesAgainstTheBaseFolderGivenOrNone) {
+  TempDir elsewhere;
+  const std::string page = elsewhere.write("page.html", kImagePage);
+  renderer->render_file(page, out / "base.pdf", {pages.path(), true});
+  EXPECT_GT(test::PagePixels(out / "base.pdf").count(kRed), 1500);
+  fs::copy_file(pages / "red.png", elsewhere / "red.png");
+  renderer->render_file(page, out / "none.pdf", {std::nullopt, true});
+  EXPECT_EQ(test::PagePixels(out / "none.pdf").count(kRed), 0);
+  EXPECT_EQ(elsewhere.files(), (std::vector<std::string>{"page.html", "red.png"}));
+}
+
+TEST_F(HtmlRendererTest, FoldersWithUnusualNamesWork) {
+  const std::string folder = pages / "Mein Ordner #1 ?50% [ä]";
+  fs::create_directory(folder);
+  fs::copy_file(pages / "red.png", folder + "/red.png");
+  const std::string page = folder + "/page ü.html";
+  std::ofstream(page) << kImagePage;
+  renderer->render_file(page, out / "file.pdf", {folder, true});
+  renderer->render_text(kImagePage, out / "text.pdf", {folder, true});
+  EXPECT_GT(test::PagePixels(out / "file.pdf").count(kRed), 1500);
+  EXPECT_GT(test::PagePixels(out / "text.pdf").count(kRed), 1500);
 }
 
 TEST_F(HtmlRendererTest, TextWithoutBaseFolderLoadsNoRelativeImage) {
@@ -189,6 +213,7 @@ TEST_F(HtmlRendererTest, AKilledChromiumIsReplacedForTheNextPage) {
 }
 
 TEST_F(HtmlRendererTest, AHungChromiumIsReplacedForTheNextPage) {
+  renderer->set_deadlines(std::chrono::seconds(3), std::chrono::seconds(3));
   renderer->render_text("<p>first</p>", out / "a.pdf", {});
   const pid_t first = chromium_of_this_process();
   ASSERT_GT(first, 0);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "backends/common/child_process.h"
+#include "backends/html-renderer/tab.h"
 
 namespace talvorin::backends::chromium {
 
@@ -143,7 +144,9 @@ std::shared_ptr<Browser> Browser::start(const std::string& executable) {
 
 Browser::~Browser() {
   if (pid_ > 0) child::stop(pid_);
-  connection_.reset();  // its reader has seen the end of the stream by now
+  if (connection_) connection_->close("Chromium was stopped");
+  idle_tabs_.clear();   // nothing to close in a stopped Chromium
+  connection_.reset();
   if (!profile_.empty()) remove_profile(profile_);
 }
 
@@ -155,6 +158,26 @@ bool Browser::alive() {
     return false;
   }
   return true;
+}
+
+std::unique_ptr<Tab> Browser::take_idle_tab() {
+  std::lock_guard lock(idle_mutex_);
+  if (idle_tabs_.empty()) return nullptr;
+  auto tab = std::move(idle_tabs_.back());
+  idle_tabs_.pop_back();
+  return tab;
+}
+
+void Browser::keep_idle(std::unique_ptr<Tab> tab) {
+  constexpr std::size_t kMostIdleTabs = 4;  // as many as conversions usually overlap
+  {
+    std::lock_guard lock(idle_mutex_);
+    if (idle_tabs_.size() < kMostIdleTabs && connection_->alive()) {
+      idle_tabs_.push_back(std::move(tab));
+      return;
+    }
+  }
+  tab.reset();  // closed outside the lock: closing waits for Chromium
 }
 
 void Browser::abandon(const std::string& why) {

@@ -4,11 +4,15 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "backends/html-renderer/devtools_connection.h"
 
 namespace talvorin::backends::chromium {
+
+class Tab;
 
 class Browser {
  public:
@@ -29,6 +33,10 @@ class Browser {
   // so that their relative addresses lead nowhere.
   const std::string& empty_folder() const { return empty_folder_; }
 
+  // A tab that printed its page, for the next page; null when there is none.
+  std::unique_ptr<Tab> take_idle_tab();
+  void keep_idle(std::unique_ptr<Tab> tab);
+
  private:
   Browser() = default;
 
@@ -36,6 +44,8 @@ class Browser {
   std::string profile_;
   std::string empty_folder_;
   std::unique_ptr<DevToolsConnection> connection_;
+  std::mutex idle_mutex_;
+  std::vector<std::unique_ptr<Tab>> idle_tabs_;
 };
 
 }  // namespace talvorin::backends::chromium
