@@ -21,26 +21,37 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 sandbox=()
 [[ $(id -u) -eq 0 ]] && sandbox=(--no-sandbox)
 
+run_talvorin() { rm -rf "$work/talvorin"; "$convert" -o "$work/talvorin" "${pages[@]}" >/dev/null; }
+run_chromium() {
+  for page in "${pages[@]}"; do
+    chromium --headless --disable-gpu "${sandbox[@]}" --user-data-dir="$work/profile" --no-pdf-header-footer \
+      --print-to-pdf="$work/chromium-$(basename "$page" .html).pdf" "file://$page" >/dev/null 2>&1
+  done
+}
+run_wkhtmltopdf() {
+  for page in "${pages[@]}"; do
+    wkhtmltopdf --quiet --enable-local-file-access "$page" "$work/wk-$(basename "$page" .html).pdf" >/dev/null 2>&1 || true
+  done
+}
+# Seconds of the fastest of three runs: the machine's other work only ever adds.
+timed() {
+  local best=""
+  for _ in 1 2 3; do
+    local start; start=$(now)
+    "$1"
+    local t; t=$(elapsed "$start" "$(now)")
+    best=$(awk -v a="$t" -v b="${best:-$t}" 'BEGIN { print (a < b ? a : b) }')
+  done
+  echo "$best"
+}
+
 start=$(now)
 "$convert" -o "$work/first" "${pages[0]}" >/dev/null
 first=$(elapsed "$start" "$(now)")
 
-start=$(now)
-"$convert" -o "$work/talvorin" "${pages[@]}" >/dev/null
-talvorin=$(elapsed "$start" "$(now)")
-
-start=$(now)
-for page in "${pages[@]}"; do
-  chromium --headless --disable-gpu "${sandbox[@]}" --user-data-dir="$work/profile" --no-pdf-header-footer \
-    --print-to-pdf="$work/chromium-$(basename "$page" .html).pdf" "file://$page" >/dev/null 2>&1
-done
-chromium_time=$(elapsed "$start" "$(now)")
-
-start=$(now)
-for page in "${pages[@]}"; do
-  wkhtmltopdf --quiet --enable-local-file-access "$page" "$work/wk-$(basename "$page" .html).pdf" >/dev/null 2>&1 || true
-done
-wkhtmltopdf_time=$(elapsed "$start" "$(now)")
+talvorin=$(timed run_talvorin)
+chromium_time=$(timed run_chromium)
+wkhtmltopdf_time=$(timed run_wkhtmltopdf)
 
 made=$(ls "$work/talvorin" | wc -l)
 echo "pages: ${#pages[@]} (talvorin-convert wrote $made PDFs)"

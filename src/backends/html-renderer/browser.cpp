@@ -102,6 +102,10 @@ std::vector<std::string> arguments(const std::string& executable, const std::str
       "--no-default-browser-check",
       "--disable-crash-reporter",
       "--mute-audio",
+      // Our tabs are never shown: nothing may slow them down as background tabs.
+      "--disable-renderer-backgrounding",
+      "--disable-background-timer-throttling",
+      "--disable-backgrounding-occluded-windows",
       "about:blank",
   };
   // The sandbox cannot run as root; for everybody else it stays on.
