@@ -75,7 +75,7 @@ std::string take_abbreviations(std::string_view source, Abbreviations& abbreviat
     std::string bare = line;
     while (!bare.empty() && (bare.back() == '\n' || bare.back() == '\r')) bare.pop_back();
     std::smatch m;
-    if (!fences.in_code(bare) && std::regex_match(bare, m, definition)) {
+    if (!fences.in_code(bare) && bare.find("*[") != std::string::npos && std::regex_match(bare, m, definition)) {
       abbreviations[m[1]] = m[2];
     } else {
       kept += line;

@@ -75,6 +75,7 @@ void heading_attributes(cmark_node* heading, cmark_node* bin) {
   static const std::regex tail(R"([ \t]+\{:?[ \t]*([^}\n \t][^}\n]*)\}[ \t]*$)");
   std::vector<cmark_node*> run;
   const std::string text = trailing_text(heading, run);
+  if (text.find_last_not_of(" \t") == std::string::npos || text[text.find_last_not_of(" \t")] != '}') return;
   std::smatch m;
   if (!std::regex_search(text, m, tail)) return;
   auto attributes = parse_attributes(m[1]);
@@ -90,7 +91,7 @@ void paragraph_attributes(cmark_node* paragraph, cmark_node* bin) {
   std::vector<cmark_node*> run;
   const std::string text = trailing_text(paragraph, run);
   cmark_node* before = run.empty() ? nullptr : cmark_node_previous(run.front());
-  if (!is_type(before, CMARK_NODE_SOFTBREAK)) return;
+  if (!is_type(before, CMARK_NODE_SOFTBREAK) || text.find('{') == std::string::npos) return;
   std::smatch m;
   if (!std::regex_match(text, m, line)) return;
   auto attributes = parse_attributes(m[1]);

@@ -74,7 +74,8 @@ MarkdownBlocks take_markdown_blocks(std::string_view source, const std::function
     end = end == std::string::npos ? text.size() : end + 1;
     std::string line = text.substr(start, end - start);
     std::smatch m;
-    if (fences.in_code(line) || !std::regex_search(line, m, opening)) {
+    const bool candidate = line.find("markdown") != std::string::npos;  // spares the regex most lines
+    if (fences.in_code(line) || !candidate || !std::regex_search(line, m, opening)) {
       result.source += line;
       start = end;
       continue;
