@@ -27,8 +27,9 @@ struct RunFile {
 // parents when missing). The box to show, or nothing when the run may start.
 std::optional<Box> check_run_start(const std::vector<RunFile>& selected, const std::string& output_folder);
 
-// The run itself, from its first status texts to the completion notice, on the
-// calling thread.
+// The run itself, from its first status texts to the completion notice. It runs on a
+// worker thread of its own and returns when the run has ended; a conversion abandoned
+// for its time limit may still be running then.
 void convert_files(const std::shared_ptr<PDFConverter>& converter, const std::vector<RunFile>& files,
                    const std::string& output_folder, const std::shared_ptr<RunView>& view);
 

@@ -34,6 +34,11 @@ class RunView {
   virtual void show_system_library_error(const std::string& file_name, const std::string& message) = 0;
   virtual void show_install_dialog(const std::string& file_name, const std::vector<std::string>& packages,
                                    const std::string& message) = 0;
+
+  // The outcome of one file beyond its row: the PDF written, or the failure's message.
+  // For views that report each file (the CLI); a window has nothing more to show.
+  virtual void file_converted(const std::string& /*path*/, const std::string& /*output*/) {}
+  virtual void file_failed(const std::string& /*path*/, const std::string& /*message*/) {}
 };
 
 }  // namespace talvorin::batch

@@ -1,13 +1,18 @@
-// talvorin-convert: the conversion engine in a terminal.
+// talvorin-convert: the batch run of the app, in a terminal.
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
 
+#include "batch/batch_run.h"
+#include "batch/watchdog.h"
 #include "cli/cli_options.h"
+#include "cli/terminal_view.h"
 #include "converter/backend_registry.h"
+#include "converter/file_names.h"
 #include "converter/pdf_converter.h"
 
 using namespace talvorin;
@@ -24,16 +29,6 @@ void list_backends(const BackendRegistry& registry) {
         break;
     }
   }
-}
-
-void show_progress(std::size_t done, std::size_t total) {
-  if (!::isatty(STDERR_FILENO)) return;
-  constexpr int kWidth = 30;
-  const int filled = static_cast<int>(kWidth * done / total);
-  std::fprintf(stderr, "\r[%s%s] %zu/%zu", std::string(filled, '#').c_str(),
-               std::string(kWidth - filled, ' ').c_str(), done, total);
-  if (done == total) std::fputc('\n', stderr);
-  std::fflush(stderr);
 }
 
 }  // namespace
@@ -57,27 +52,23 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  std::error_code ec;
-  std::filesystem::create_directories(options.output_dir, ec);
-  if (ec) {
-    std::cerr << "talvorin-convert: cannot create " << options.output_dir << ": " << ec.message() << "\n";
+  std::vector<batch::RunFile> files;
+  for (const auto& input : options.files) files.push_back({input, file_name_of(input)});
+  if (auto box = batch::check_run_start(files, options.output_dir)) {
+    std::fprintf(stderr, "[%s] %s\n", box->title.c_str(), box->text.c_str());
     return 2;
   }
 
-  PDFConverter converter(registry);
-  converter.settings.set_all(options.settings);
-  bool all_ok = true;
-  for (std::size_t i = 0; i < options.files.size(); ++i) {
-    const std::string& input = options.files[i];
-    show_progress(i, options.files.size());
-    try {
-      std::string output = converter.convert_to_pdf(input, options.output_dir);
-      std::cout << "OK " << input << " -> " << output << std::endl;
-    } catch (const std::exception& e) {
-      std::cout << "ERROR " << input << ": " << e.what() << std::endl;
-      all_ok = false;
-    }
+  auto converter = std::make_shared<PDFConverter>(registry);
+  converter->settings.set_all(options.settings);
+  auto view = std::make_shared<cli::TerminalView>(files.size(), stdout, stderr, ::isatty(STDERR_FILENO) != 0);
+  batch::convert_files(converter, files, options.output_dir, view);
+
+  const int status = view->all_converted() ? 0 : 1;
+  // A conversion abandoned for its time limit may still be running: end without it.
+  if (batch::abandoned_conversions_running() > 0) {
+    std::fflush(nullptr);
+    std::_Exit(status);
   }
-  show_progress(options.files.size(), options.files.size());
-  return all_ok ? 0 : 1;
+  return status;
 }

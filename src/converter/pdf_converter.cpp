@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -106,17 +107,23 @@ void PDFConverter::_add_pdf_metadata(const std::string& pdf_path, const std::str
   if (!settings.get_bool("include_metadata")) return;
   auto* pages = backends_->get<backends::PdfPages>();
   if (!pages) return;
+  const std::map<std::string, std::string> fields = {
+      {"/Title", file_name_of(input_path)},
+      {"/Author", "TALVORIN Converter"},
+      {"/Subject", "Converted from " + to_upper(file_extension(input_path))},
+      {"/Creator", "TALVORIN"},
+      {"/Producer", "TALVORIN PDF Converter - Developed by Ostrelle Software 2026"},
+  };
   const std::string tmp = pdf_path + ".tmp";
   try {
+    // A file of bare pages takes the fields as an appended update: the same document
+    // as a re-written one, without copying every page's streams.
+    if (pages->update_info_in_place(pdf_path, fields)) return;
     auto source = pages->open(pdf_path);
     auto stamped = pages->create();
     stamped->append_pages(*source);
     stamped->copy_info_from(*source);
-    stamped->set_info("/Title", file_name_of(input_path));
-    stamped->set_info("/Author", "TALVORIN Converter");
-    stamped->set_info("/Subject", "Converted from " + to_upper(file_extension(input_path)));
-    stamped->set_info("/Creator", "TALVORIN");
-    stamped->set_info("/Producer", "TALVORIN PDF Converter - Developed by Ostrelle Software 2026");
+    for (const auto& [key, value] : fields) stamped->set_info(key, value);
     stamped->write(tmp);
     fs::rename(tmp, pdf_path);
   } catch (const std::exception&) {

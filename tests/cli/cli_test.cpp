@@ -29,7 +29,12 @@ TEST(CliTest, ConvertsIntoANewFolderAndReportsEachFile) {
   EXPECT_EQ(r.out, "OK " + good + " -> " + folder + "/scan.pdf\n" + "ERROR " + bad +
                        ": Unsupported file format: .gz\n");
   EXPECT_TRUE(fs::exists(folder + "/scan.pdf"));
-  EXPECT_EQ(r.err, "") << "no progress bar when standard error is not a terminal";
+  EXPECT_EQ(r.err,
+            "[Unsupported File Format] The file format '.gz' is not supported.\n\nFile: notes.gz\n\n"
+            "Supported formats: PDF, DOCX, DOC, TXT, RTF, HTML, HTM, MHT, MD, MARKDOWN, JPG, JPEG, PNG, BMP, "
+            "TIFF, TIF, GIF, HEIC, SVG, CSV, XLSX, XLS, JSON, XML\n"
+            "[Conversion Complete] Conversion completed!\n\nSuccessfully converted: 1 out of 2 file(s).\n")
+      << "the boxes' texts, and no progress bar when standard error is not a terminal";
 
   r = convert({"-o", folder, good});
   EXPECT_EQ(r.status, 0);
@@ -43,6 +48,64 @@ TEST(CliTest, SetAppliesSettingsForTheRun) {
                     "include_metadata=false", input});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(test::read_file(out / "x_scan.pdf"), test::read_file(input));
+}
+
+TEST(CliTest, TimeLimitsOfEveryFormConvert) {
+  TempDir in, out;
+  const std::string input = in.write("scan.pdf", test::make_pdf({{}}));
+  for (const std::string timeout : {"1 minute", "No timeout", "0 minutes", "-2 minutes", "whenever"}) {
+    auto r = convert({"-o", out.path(), "--set", "overwrite=true", "--set", "timeout=" + timeout, input});
+    EXPECT_EQ(r.status, 0) << timeout << r.err;
+    EXPECT_EQ(r.out, "OK " + input + " -> " + out / "scan.pdf\n") << timeout;
+  }
+}
+
+TEST(CliTest, AFileInPlaceOfTheFolderFailsEveryInput) {
+  TempDir in, out;
+  const std::string folder = out.write("report", "keep me");
+  const std::string a = in.write("a.pdf", test::make_pdf({{}}));
+  const std::string b = in.write("b.pdf", test::make_pdf({{}}));
+  auto r = convert({"-o", folder, a, b});
+  EXPECT_EQ(r.status, 1);
+  const std::regex out_lines("ERROR " + a + ": .*" + folder + ".*\nERROR " + b + ": .*" + folder + ".*\n");
+  EXPECT_TRUE(std::regex_match(r.out, out_lines)) << r.out;
+  const std::regex err_blocks(
+      "\\[Conversion Error\\] Error converting a.pdf:\n.+\n"
+      "\\[Conversion Error\\] Error converting b.pdf:\n.+\n"
+      "\\[Conversion Complete\\] Conversion completed!\n\nSuccessfully converted: 0 out of 2 file\\(s\\)\\.\n");
+  EXPECT_TRUE(std::regex_match(r.err, err_blocks)) << r.err;
+  EXPECT_EQ(test::read_file(folder), "keep me");
+}
+
+TEST(CliTest, AFolderThatCannotBeMadeStopsBeforeTheRun) {
+  TempDir in, out;
+  const std::string input = in.write("a.pdf", test::make_pdf({{}}));
+  auto r = convert({"-o", out.write("blocker", "x") + "/sub", input});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "[Invalid Folder] Cannot create output folder. Please select a valid folder.\n");
+}
+
+TEST(CliTest, MissingBackEndsAreNamedWithTheirInstallCommand) {
+  TempDir in, out;
+  test::BackendDir dir({"process-info"});
+  const std::string input = in.write("letter.docx", "x");
+  auto r = convert({"-o", out.path(), "--set", "memory_limit=1 MB", "--set", "show_notification=false", input},
+                   {{"TALVORIN_BACKEND_DIR", dir.path()}});
+  EXPECT_EQ(r.status, 1);
+  const std::regex err(
+      "\\[Missing Libraries\\] Error converting letter.docx:\n\n"
+      "Memory limit exceeded\\. Current: [0-9.]+ MB, Limit: 1\\.0 MB\n\n"
+      "Missing libraries: libzip4\nInstall them with: apt-get install libzip4\n");
+  EXPECT_TRUE(std::regex_match(r.err, err)) << r.err;
+}
+
+TEST(CliTest, NoNoticeWhenNotificationsAreOff) {
+  TempDir in, out;
+  const std::string input = in.write("a.pdf", test::make_pdf({{}}));
+  auto r = convert({"-o", out.path(), "--set", "show_notification=false", input});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(CliTest, UsageErrorsNameTheirCauseAndExitWithTwo) {

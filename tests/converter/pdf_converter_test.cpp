@@ -149,6 +149,24 @@ TEST_F(MetadataStampTest, WritesTheFiveFieldsAndKeepsTheRest) {
   EXPECT_EQ(out.files(), std::vector<std::string>{"page.pdf"});
 }
 
+TEST_F(MetadataStampTest, ABarePagesFileTakesTheFieldsAsAnAppendedUpdate) {
+  const std::string before = test::read_file(pdf);
+  converter._add_pdf_metadata(pdf, "/in/Grüße.txt");
+  const std::string after = test::read_file(pdf);
+  EXPECT_EQ(after.compare(0, before.size(), before), 0) << "the original bytes stay as they were";
+  EXPECT_EQ(test::read_pdf(pdf).info.at("Title"), "Grüße.txt");
+  EXPECT_TRUE(test::qpdf_check_clean(pdf));
+}
+
+TEST_F(MetadataStampTest, DocumentLevelPartsDoNotPassIntoTheStampedFile) {
+  const std::string marked = out.write("marked.pdf", test::make_pdf({{}}, {}, "/PageMode /UseOutlines"));
+  converter._add_pdf_metadata(marked, "/in/Grüße.txt");
+  EXPECT_EQ(test::read_pdf(marked).info.at("Title"), "Grüße.txt");
+  const auto qdf = test::run({"qpdf", "--qdf", marked, "-"});
+  EXPECT_EQ(qdf.out.find("/PageMode"), std::string::npos);
+  EXPECT_TRUE(test::qpdf_check_clean(marked));
+}
+
 TEST_F(MetadataStampTest, LeavesTheFileAloneWhenOffOrWithoutPdfPages) {
   const std::string before = test::read_file(pdf);
   converter.settings.set("include_metadata", false);

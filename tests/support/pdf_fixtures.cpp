@@ -14,13 +14,14 @@ std::string number(double v) {
 
 }  // namespace
 
-std::string make_pdf(const std::vector<FixturePage>& pages, const std::map<std::string, std::string>& info) {
+std::string make_pdf(const std::vector<FixturePage>& pages, const std::map<std::string, std::string>& info,
+                     const std::string& catalog_extra) {
   // Objects: 1 catalog, 2 page tree, 3 font, then per page its page and content, then info.
   std::vector<std::string> objects;
   std::string kids;
   const int first_page = 4;
   for (std::size_t i = 0; i < pages.size(); ++i) kids += std::to_string(first_page + 2 * i) + " 0 R ";
-  objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+  objects.push_back("<< /Type /Catalog /Pages 2 0 R " + catalog_extra + " >>");
   objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
   objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
   for (std::size_t i = 0; i < pages.size(); ++i) {

@@ -15,8 +15,10 @@ struct FixturePage {
   std::string text;  // drawn in Helvetica, so pdftotext finds it
 };
 
-// A valid PDF with the given pages and document information ("/Title" -> "x").
+// A valid PDF with the given pages and document information ("/Title" -> "x");
+// catalog_extra goes into the catalog dictionary as it is ("/PageMode /UseOutlines").
 std::string make_pdf(const std::vector<FixturePage>& pages,
-                     const std::map<std::string, std::string>& info = {});
+                     const std::map<std::string, std::string>& info = {},
+                     const std::string& catalog_extra = {});
 
 }  // namespace talvorin::test

@@ -43,6 +43,13 @@ class PdfPages {
   // Throws for a file that is missing, damaged or needs a password.
   virtual std::unique_ptr<PdfDocument> open(const std::string& path) = 0;
   virtual std::unique_ptr<PdfDocument> create() = 0;
+
+  // Sets information fields over those of the PDF at path by appending an update to
+  // the file. Only for a sound, unencrypted file whose catalog holds nothing but its
+  // pages: then the result equals re-writing its pages into a new document with that
+  // information, at a fraction of the cost. False, with the file untouched, otherwise.
+  virtual bool update_info_in_place(const std::string& path,
+                                    const std::map<std::string, std::string>& fields) = 0;
 };
 
 }  // namespace talvorin::backends

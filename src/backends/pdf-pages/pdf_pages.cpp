@@ -6,6 +6,14 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "backends/api/backend.h"
@@ -115,12 +123,76 @@ class QpdfDocument final : public PdfDocument {
   std::vector<QPDFPageObjectHelper> pages_;
 };
 
+// The byte offset that the file's last "startxref" names, or -1.
+long long last_startxref(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(0, std::ios::end);
+  const long long size = in.tellg();
+  const long long tail = std::min<long long>(size, 1024);
+  std::string text(static_cast<std::size_t>(tail), '\0');
+  in.seekg(size - tail);
+  in.read(text.data(), tail);
+  const std::size_t at = text.rfind("startxref");
+  if (at == std::string::npos) return -1;
+  try {
+    return std::stoll(text.substr(at + 9));
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+// Appends text to the file, or leaves the file as it was.
+bool append_to_file(const std::string& path, const std::string& text) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (!ok) (void)::ftruncate(fd, st.st_size);
+  return ::close(fd) == 0 && ok;
+}
+
 class QpdfPages final : public PdfPages {
  public:
   std::unique_ptr<PdfDocument> open(const std::string& path) override {
     return std::make_unique<QpdfDocument>(path);
   }
   std::unique_ptr<PdfDocument> create() override { return std::make_unique<QpdfDocument>(); }
+
+  bool update_info_in_place(const std::string& path, const std::map<std::string, std::string>& fields) override {
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processFile(path.c_str());
+    QPDFObjectHandle trailer = pdf.getTrailer();
+    // A cross-reference stream, a repaired table or encryption each need a full re-write.
+    if (pdf.anyWarnings() || pdf.isEncrypted() || trailer.hasKey("/XRefStm") ||
+        trailer.getKey("/Type").isNameAndEquals("/XRef") || !trailer.getKey("/Size").isInteger())
+      return false;
+    for (const auto& key : pdf.getRoot().getKeys())
+      if (key != "/Type" && key != "/Pages") return false;
+    const long long previous_xref = last_startxref(path);
+    if (previous_xref < 0) return false;
+
+    std::map<std::string, std::string> info;  // key -> value as PDF syntax
+    QPDFObjectHandle old_info = trailer.getKey("/Info");
+    if (old_info.isDictionary())
+      for (const auto& key : old_info.getKeys()) info[key] = old_info.getKey(key).unparse();
+    for (const auto& [key, value] : fields) info[key] = QPDFObjectHandle::newUnicodeString(value).unparse();
+
+    const long long object = trailer.getKey("/Size").getIntValue();
+    const long long offset = static_cast<long long>(std::filesystem::file_size(path)) + 1;
+    std::string update = "\n" + std::to_string(object) + " 0 obj\n<<";
+    for (const auto& [key, value] : info) update += " " + QPDFObjectHandle::newName(key).unparse() + " " + value;
+    update += " >>\nendobj\n";
+    const long long xref = offset + static_cast<long long>(update.size()) - 1;
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", offset);
+    update += "xref\n" + std::to_string(object) + " 1\n" + entry + "trailer\n<< /Size " +
+              std::to_string(object + 1) + " /Root " + pdf.getRoot().unparse() + " /Info " +
+              std::to_string(object) + " 0 R /Prev " + std::to_string(previous_xref);
+    if (trailer.hasKey("/ID")) update += " /ID " + trailer.getKey("/ID").unparse();
+    update += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return append_to_file(path, update);
+  }
 };
 
 }  // namespace

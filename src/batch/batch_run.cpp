@@ -1,0 +1,220 @@
+#include "batch/batch_run.h"
+
+#include <condition_variable>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "batch/batch_engine.h"
+#include "batch/failure_classifier.h"
+#include "batch/run_texts.h"
+#include "batch/watchdog.h"
+#include "converter/file_names.h"
+#include "library_installer/load_check.h"
+
+namespace talvorin::batch {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// How the results of a run are laid out, from the multipage setting at the start.
+enum class RunMode { AsInOriginal, SplitPages, CombineAll };
+
+RunMode run_mode_of(const std::string& multipage) {
+  if (multipage == "Combine all pages") return RunMode::CombineAll;
+  if (multipage == "One page per file") return RunMode::SplitPages;
+  return RunMode::AsInOriginal;
+}
+
+// The PDF written, or the failure's message.
+struct ConversionOutcome {
+  std::optional<std::string> output;
+  std::string failure;
+};
+
+template <class Convert>
+ConversionOutcome convert_now(const Convert& convert) {
+  try {
+    return {convert(), {}};
+  } catch (const std::exception& e) {
+    return {std::nullopt, e.what()};
+  } catch (...) {
+    return {std::nullopt, "Unknown error"};
+  }
+}
+
+// One run. It lives on whichever thread holds it: the worker, or after an overrun the
+// watchdog thread that took it over; the run passes from one to the next through the
+// watchdog's lock, so only one thread ever touches it at a time.
+class Run : public std::enable_shared_from_this<Run> {
+ public:
+  Run(BatchEngine engine, std::vector<RunFile> files, std::string output_folder, std::shared_ptr<RunView> view)
+      : engine_(std::move(engine)), files_(std::move(files)), folder_(std::move(output_folder)), view_(std::move(view)) {}
+
+  void start() {
+    guarded([&] {
+      const std::size_t total = files_.size();
+      view_->update_status_bar(texts::converting_files(total), texts::files_in_list(total));
+      // Read once: a change during the run applies to the next run.
+      mode_ = run_mode_of(engine_.converter->settings.get_string("multipage"));
+      go_on_from(0);
+    });
+  }
+
+  void wait_until_ended() {
+    std::unique_lock lock(end_mutex_);
+    end_changed_.wait(lock, [&] { return ended_; });
+  }
+
+ private:
+  void go_on_from(std::size_t first) {
+    for (std::size_t i = first; i < files_.size(); ++i)
+      if (!convert_one(i)) return;  // the run has moved to the watchdog's thread
+    finish();
+  }
+
+  // False when the run was taken over while this thread converted.
+  bool convert_one(std::size_t i) {
+    const RunFile& file = files_[i];
+    view_->update_file_status(file.path, texts::converting(i + 1, files_.size()));
+    auto convert = [&] { return engine_.convert(file.path, folder_); };
+    ConversionOutcome outcome;
+    try {
+      // Read for every file, so a change made during the run applies from the next one.
+      const auto limit = engine_.converter->_get_timeout_seconds();
+      // No limit, a zero or a negative one: the conversion runs for as long as it takes.
+      if (!limit || *limit <= 0) {
+        outcome = convert_now(convert);
+      } else {
+        if (!watchdog_) watchdog_ = Watchdog::start();
+        auto watchdog = watchdog_;
+        const long long seconds = *limit;
+        watchdog->arm(wait_for_limit(seconds, engine_.second_length), [run = shared_from_this(), i, seconds] {
+          run->guarded([&] {
+            run->watchdog_.reset();
+            run->report(i, {std::nullopt, texts::timeout_failure(seconds)});
+            run->go_on_from(i + 1);
+          });
+        });
+        outcome = convert_now(convert);
+        if (!watchdog->disarm()) return false;
+      }
+    } catch (const std::exception& e) {
+      outcome = {std::nullopt, e.what()};
+    }
+    report(i, outcome);
+    return true;
+  }
+
+  void report(std::size_t i, const ConversionOutcome& outcome) {
+    if (outcome.output)
+      converted(files_[i], *outcome.output);
+    else
+      failed(files_[i], outcome.failure);
+  }
+
+  // Split and combine are not built yet: every mode keeps each result as converted.
+  void converted(const RunFile& file, const std::string& output) {
+    view_->update_file_status(file.path, texts::kCompleted);
+    view_->file_converted(file.path, output);
+    ++success_count_;
+  }
+
+  void failed(const RunFile& file, const std::string& message) {
+    view_->update_file_status(file.path, texts::kError);
+    view_->file_failed(file.path, message);
+    const std::string backend_dir = engine_.converter->backends().dir();
+    const Reaction reaction =
+        classify_failure(file, message, engine_.converter->supported_formats, [&](const std::string& extension) {
+          return library_installer::get_missing_libraries_for_format(extension, backend_dir);
+        });
+    tell_user(*view_, file, message, reaction);
+  }
+
+  void finish() {
+    if (watchdog_) watchdog_->stop();
+    watchdog_.reset();
+    view_->update_status_bar_with_list_count(texts::kConversionCompleted);
+    view_->enable_start();
+    if (engine_.converter->settings.get_bool("show_notification"))
+      view_->show_box(texts::conversion_complete(success_count_, files_.size()));
+    mark_ended();
+  }
+
+  void mark_ended() {
+    std::lock_guard lock(end_mutex_);
+    ended_ = true;
+    end_changed_.notify_all();
+  }
+
+  // A view that throws must not take the process down, nor leave a caller waiting:
+  // the run just ends there.
+  template <class Steps>
+  void guarded(const Steps& steps) {
+    try {
+      steps();
+    } catch (...) {
+      if (watchdog_) watchdog_->stop();
+      mark_ended();
+    }
+  }
+
+  const BatchEngine engine_;
+  const std::vector<RunFile> files_;
+  const std::string folder_;
+  const std::shared_ptr<RunView> view_;
+  RunMode mode_ = RunMode::AsInOriginal;
+  std::size_t success_count_ = 0;
+  std::shared_ptr<Watchdog> watchdog_;
+
+  std::mutex end_mutex_;
+  std::condition_variable end_changed_;
+  bool ended_ = false;
+};
+
+// Starts the run on a new worker thread that never keeps the process alive.
+std::shared_ptr<Run> launch(const BatchEngine& engine, std::vector<RunFile> files, std::string output_folder,
+                            std::shared_ptr<RunView> view) {
+  auto run = std::make_shared<Run>(engine, std::move(files), std::move(output_folder), std::move(view));
+  std::thread([run] { run->start(); }).detach();
+  return run;
+}
+
+}  // namespace
+
+BatchEngine::BatchEngine(std::shared_ptr<PDFConverter> converter_in) : converter(std::move(converter_in)) {
+  convert = [c = converter](const std::string& input, const std::string& folder) {
+    return c->convert_to_pdf(input, folder);
+  };
+}
+
+void run_batch(const BatchEngine& engine, const std::vector<RunFile>& files, const std::string& output_folder,
+               const std::shared_ptr<RunView>& view) {
+  // On a worker of its own, so an abandoned conversion never holds up the caller.
+  launch(engine, files, output_folder, view)->wait_until_ended();
+}
+
+std::optional<Box> check_run_start(const std::vector<RunFile>& selected, const std::string& output_folder) {
+  if (selected.empty()) return texts::no_files_selected();
+  if (output_folder.empty()) return texts::output_folder_required();
+  std::error_code ec;
+  // Whatever is there is accepted: a file in the way makes each conversion fail and say so.
+  if (fs::exists(fs::symlink_status(output_folder, ec))) return std::nullopt;
+  fs::create_directories(output_folder, ec);
+  if (ec || !fs::is_directory(output_folder, ec)) return texts::invalid_folder();
+  return std::nullopt;
+}
+
+void convert_files(const std::shared_ptr<PDFConverter>& converter, const std::vector<RunFile>& files,
+                   const std::string& output_folder, const std::shared_ptr<RunView>& view) {
+  run_batch(BatchEngine(converter), files, output_folder, view);
+}
+
+void start_run(std::shared_ptr<PDFConverter> converter, std::vector<RunFile> files, std::string output_folder,
+               std::shared_ptr<RunView> view) {
+  launch(BatchEngine(std::move(converter)), std::move(files), std::move(output_folder), std::move(view));
+}
+
+}  // namespace talvorin::batch

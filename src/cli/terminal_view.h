@@ -1,0 +1,50 @@
+// The run as a terminal shows it. Standard output carries one line per input and
+// nothing else: "OK <input> -> <output>" or "ERROR <input>: <message>". Standard error
+// carries what a window would show in boxes and dialogs, as "[Title] text" blocks, and,
+// when it is a terminal, a progress bar with each row's status.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "batch/run_view.h"
+
+namespace talvorin::cli {
+
+class TerminalView : public batch::RunView {
+ public:
+  TerminalView(std::size_t total, std::FILE* out, std::FILE* err, bool progress_bar);
+
+  void update_file_status(const std::string& path, const std::string& status) override;
+  void update_status_bar(const std::string& message, const std::string& file_count) override;
+  void update_status_bar_with_list_count(const std::string& message) override;
+  void enable_start() override;
+  void show_box(const batch::Box& box) override;
+  void show_system_library_error(const std::string& file_name, const std::string& message) override;
+  void show_install_dialog(const std::string& file_name, const std::vector<std::string>& packages,
+                           const std::string& message) override;
+  void file_converted(const std::string& path, const std::string& output) override;
+  void file_failed(const std::string& path, const std::string& message) override;
+
+  bool all_converted() const;
+
+ private:
+  void print_block(const std::string& title, const std::string& text);
+  void draw_progress();
+  void clear_progress();
+
+  mutable std::mutex mutex_;
+  const std::size_t total_;
+  std::FILE* const out_;
+  std::FILE* const err_;
+  const bool progress_bar_;
+  std::size_t finished_ = 0;
+  std::size_t failed_ = 0;
+  std::string row_;  // the current row's name and status, beside the bar
+  bool bar_shown_ = false;
+  bool run_ended_ = false;
+};
+
+}  // namespace talvorin::cli

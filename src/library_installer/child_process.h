@@ -1,0 +1,18 @@
+// Runs the package installer's commands: no shell, nothing read from or shown to the
+// user, and a child that overruns its limit is stopped together with its own children.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace talvorin::library_installer {
+
+// Runs argv (argv[0] looked up in PATH) with standard input, output and error on the
+// null device, and waits at most limit (no limit when empty). The exit status; empty
+// when the child could not start, was ended by a signal, or overran and was killed.
+std::optional<int> run_quietly(const std::vector<std::string>& argv,
+                               std::optional<std::chrono::milliseconds> limit = std::nullopt);
+
+}  // namespace talvorin::library_installer

@@ -1,0 +1,392 @@
+#include "batch/batch_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "batch/batch_engine.h"
+#include "batch/watchdog.h"
+#include "converter/file_names.h"
+#include "converter/strings.h"
+#include "recording_view.h"
+#include "support/pdf_fixtures.h"
+#include "support/test_support.h"
+
+namespace talvorin::batch {
+namespace {
+
+using test::TempDir;
+using Lines = std::vector<std::string>;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kFormats =
+    "Supported formats: PDF, DOCX, DOC, TXT, RTF, HTML, HTM, MHT, MD, MARKDOWN, JPG, JPEG, PNG, BMP, TIFF, "
+    "TIF, GIF, HEIC, SVG, CSV, XLSX, XLS, JSON, XML";
+
+RunFile run_file(const std::string& path) { return {path, file_name_of(path)}; }
+
+template <class Condition>
+bool eventually(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// A named pipe posing as an input: a real conversion of it blocks on opening it until
+// the test feeds it, as a conversion stuck on slow storage would.
+std::string make_fifo(const std::string& path) {
+  if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+  return path;
+}
+
+bool feed_fifo(const std::string& path, const std::string& content) {
+  int fd = -1;
+  if (!eventually([&] { return (fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; })) return false;
+  ::fcntl(fd, F_SETFL, 0);
+  const bool written = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+  ::close(fd);
+  return written;
+}
+
+// Holds back the conversions of chosen inputs until released.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = false;
+  int finished = 0;
+
+  void pass() {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return open; });
+  }
+  void release() {
+    std::lock_guard lock(mutex);
+    open = true;
+    changed.notify_all();
+  }
+  void note_finished() {
+    std::lock_guard lock(mutex);
+    ++finished;
+  }
+  int finished_count() {
+    std::lock_guard lock(mutex);
+    return finished;
+  }
+};
+
+class BatchRunTest : public testing::Test {
+ protected:
+  BatchRunTest() { use_backends({"pdf-pages", "process-info"}); }
+
+  void use_backends(const std::vector<std::string>& names) {
+    backends = std::make_unique<test::BackendDir>(names);
+    converter = std::make_shared<PDFConverter>(std::make_shared<BackendRegistry>(backends->path()));
+    engine = std::make_unique<BatchEngine>(converter);
+  }
+
+  Lines run(const std::vector<RunFile>& files, const std::string& folder) {
+    view = std::make_shared<test::RecordingView>();
+    run_batch(*engine, files, folder, view);
+    return view->lines();
+  }
+
+  // A conversion that writes nothing: inputs named slow* wait at the gate.
+  void fake_conversions(const std::shared_ptr<Gate>& gate) {
+    engine->convert = [gate](const std::string& input, const std::string& folder) {
+      if (file_name_of(input).rfind("slow", 0) == 0) {
+        gate->pass();
+        gate->note_finished();
+      }
+      return folder + "/" + file_stem(input) + ".pdf";
+    };
+  }
+
+  TempDir in, out;
+  std::unique_ptr<test::BackendDir> backends;
+  std::shared_ptr<PDFConverter> converter;
+  std::unique_ptr<BatchEngine> engine;
+  std::shared_ptr<test::RecordingView> view;
+};
+
+TEST(CheckRunStartTest, RefusesWithTheRightBoxOrPreparesTheFolder) {
+  TempDir dir;
+  const std::string blocker = dir.write("blocker.txt", "not a folder");
+  const std::vector<RunFile> some = {run_file(dir / "a.pdf")};
+  struct Case {
+    std::vector<RunFile> files;
+    std::string folder;
+    std::string box;  // empty: the run may start
+  };
+  const std::vector<Case> cases = {
+      {{}, dir.path(),
+       "No Files Selected (2): Please select at least one file to convert.\n\n"
+       "Click on files in the list to select/deselect them."},
+      {{}, "", "No Files Selected (2): Please select at least one file to convert.\n\n"
+               "Click on files in the list to select/deselect them."},
+      {some, "", "Output Folder Required (2): Please select an output folder."},
+      {some, blocker + "/sub", "Invalid Folder (3): Cannot create output folder. Please select a valid folder."},
+      {some, dir / "new/deeper ", ""},
+      {some, blocker, ""},
+  };
+  for (const auto& c : cases) {
+    auto box = check_run_start(c.files, c.folder);
+    const std::string got = box ? box->title + " (" + std::to_string(static_cast<int>(box->icon) + 1) + "): " + box->text : "";
+    EXPECT_EQ(got, c.box) << c.folder;
+  }
+  EXPECT_TRUE(fs::is_directory(dir / "new/deeper ")) << "created with its parents, the text not trimmed";
+  EXPECT_EQ(test::read_file(blocker), "not a folder");
+}
+
+class RunOrderTest : public BatchRunTest, public testing::WithParamInterface<std::string> {};
+
+TEST_P(RunOrderTest, EveryFileIsReportedInRunOrder) {
+  converter->settings.set("timeout", GetParam());
+  const std::string a = in.write("a.pdf", test::make_pdf({{}}));
+  const std::string gz = in.write("notes.gz", "x");
+  const std::string b = in.write("b.pdf", test::make_pdf({{}, {}}));
+  const Lines lines = run({run_file(a), run_file(gz), run_file(b)}, out.path());
+  EXPECT_EQ(lines, (Lines{
+                       "bar Converting 3 files... | 3 files in list",
+                       "row " + a + " = Converting... (1/3)",
+                       "row " + a + " = ✓ Completed",
+                       "converted " + a + " -> " + out / "a.pdf",
+                       "row " + gz + " = Converting... (2/3)",
+                       "row " + gz + " = ✗ Error",
+                       "failed " + gz + ": Unsupported file format: .gz",
+                       "box Unsupported File Format (information): The file format '.gz' is not supported.\n\n"
+                       "File: notes.gz\n\n" + kFormats,
+                       "row " + b + " = Converting... (3/3)",
+                       "row " + b + " = ✓ Completed",
+                       "converted " + b + " -> " + out / "b.pdf",
+                       "bar Conversion completed! | list",
+                       "enable start",
+                       "box Conversion Complete (information): Conversion completed!\n\n"
+                       "Successfully converted: 2 out of 3 file(s).",
+                   }));
+  EXPECT_EQ(test::read_pdf(out / "a.pdf").pages, 1);
+  EXPECT_EQ(test::read_pdf(out / "b.pdf").pages, 2);
+  EXPECT_EQ(abandoned_conversions_running(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderAnyTimeLimit, RunOrderTest,
+                         testing::Values("5 minutes", "No timeout", "0 minutes", "-2 minutes"));
+
+TEST_F(BatchRunTest, WithoutALimitAConversionTakesAsLongAsItTakes) {
+  engine->second_length = 1ms;
+  for (const std::string timeout : {"No timeout", "0 minutes", "-2 minutes"}) {
+    auto gate = std::make_shared<Gate>();
+    fake_conversions(gate);
+    converter->settings.set("timeout", timeout);
+    std::thread opener([gate] {
+      std::this_thread::sleep_for(50ms);
+      gate->release();
+    });
+    const Lines lines = run({run_file(in / "slow.pdf")}, out.path());
+    opener.join();
+    EXPECT_EQ(lines.at(2), "row " + in / "slow.pdf" + " = ✓ Completed") << timeout;
+  }
+}
+
+TEST_F(BatchRunTest, AnOverrunIsAbandonedAndTheNextFileStartsAtOnce) {
+  auto gate = std::make_shared<Gate>();
+  fake_conversions(gate);
+  converter->settings.set("timeout", "1 minute");
+  engine->second_length = 5ms;
+  const std::string slow = in / "slow.pdf", fast = in / "fast.pdf", slow2 = in / "slow2.pdf", last = in / "last.pdf";
+
+  const Lines lines = run({run_file(slow), run_file(fast), run_file(slow2), run_file(last)}, out.path());
+  const Lines expected = {
+      "bar Converting 4 files... | 4 files in list",
+      "row " + slow + " = Converting... (1/4)",
+      "row " + slow + " = ✗ Error",
+      "failed " + slow + ": Conversion timeout after 60 seconds",
+      "box Conversion Error (error): Error converting slow.pdf:\nConversion timeout after 60 seconds",
+      "row " + fast + " = Converting... (2/4)",
+      "row " + fast + " = ✓ Completed",
+      "converted " + fast + " -> " + out / "fast.pdf",
+      "row " + slow2 + " = Converting... (3/4)",
+      "row " + slow2 + " = ✗ Error",
+      "failed " + slow2 + ": Conversion timeout after 60 seconds",
+      "box Conversion Error (error): Error converting slow2.pdf:\nConversion timeout after 60 seconds",
+      "row " + last + " = Converting... (4/4)",
+      "row " + last + " = ✓ Completed",
+      "converted " + last + " -> " + out / "last.pdf",
+      "bar Conversion completed! | list",
+      "enable start",
+      "box Conversion Complete (information): Conversion completed!\n\nSuccessfully converted: 2 out of 4 file(s).",
+  };
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(gate->finished_count(), 0) << "the run ended while the abandoned conversions still ran";
+  EXPECT_EQ(abandoned_conversions_running(), 2u);
+
+  gate->release();
+  ASSERT_TRUE(eventually([] { return abandoned_conversions_running() == 0; }));
+  EXPECT_EQ(gate->finished_count(), 2);
+  EXPECT_EQ(view->lines(), expected) << "an abandoned result reached the run";
+}
+
+TEST_F(BatchRunTest, TheLimitIsReadAnewForEveryFile) {
+  auto gate = std::make_shared<Gate>();
+  fake_conversions(gate);
+  auto fake = engine->convert;
+  engine->convert = [fake, c = converter.get()](const std::string& input, const std::string& folder) {
+    if (file_name_of(input) == "first.pdf") c->settings.set("timeout", "2 minutes");
+    return fake(input, folder);
+  };
+  converter->settings.set("timeout", "1 minute");
+  engine->second_length = 1ms;
+  const Lines lines = run({run_file(in / "first.pdf"), run_file(in / "slow.pdf")}, out.path());
+  gate->release();
+  EXPECT_EQ(lines.at(6), "failed " + in / "slow.pdf" + ": Conversion timeout after 120 seconds");
+  EXPECT_TRUE(eventually([] { return abandoned_conversions_running() == 0; }));
+}
+
+TEST_F(BatchRunTest, AnOverrunningRealConversionIsAbandoned) {
+  const std::string slow = make_fifo(in / "slow.pdf");
+  const std::string b = in.write("b.pdf", test::make_pdf({{}}));
+  converter->settings.set("timeout", "1 minute");
+  engine->second_length = 50ms;  // a 3-second wait: room for the real conversion of b.pdf
+
+  const Lines lines = run({run_file(slow), run_file(b)}, out.path());
+  const Lines expected = {
+      "bar Converting 2 files... | 2 files in list",
+      "row " + slow + " = Converting... (1/2)",
+      "row " + slow + " = ✗ Error",
+      "failed " + slow + ": Conversion timeout after 60 seconds",
+      "box Conversion Error (error): Error converting slow.pdf:\nConversion timeout after 60 seconds",
+      "row " + b + " = Converting... (2/2)",
+      "row " + b + " = ✓ Completed",
+      "converted " + b + " -> " + out / "b.pdf",
+      "bar Conversion completed! | list",
+      "enable start",
+      "box Conversion Complete (information): Conversion completed!\n\nSuccessfully converted: 1 out of 2 file(s).",
+  };
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(test::read_pdf(out / "b.pdf").pages, 1);
+
+  ASSERT_TRUE(feed_fifo(slow, test::make_pdf({{}})));
+  ASSERT_TRUE(eventually([] { return abandoned_conversions_running() == 0; }));
+  EXPECT_EQ(view->lines(), expected);
+}
+
+// Each kind of failure reached through the real engine: a memory limit of 1 MB fails
+// every supported file before its converter runs, whatever back-ends are present, and
+// a file in place of the folder fails with its path in the message.
+TEST_F(BatchRunTest, EachKindOfFailureIsToldItsOwnWay) {
+  const std::string cairo_file = in.write("libcairoish", "x");
+  struct Case {
+    std::string name;
+    std::vector<std::string> backends;
+    std::string folder;    // empty: the output folder, with a memory limit of 1 MB
+    std::string reaction;  // {name} and {msg} filled in
+  };
+  const std::vector<Case> cases = {
+      {"notes.gz", {"process-info"}, "",
+       "box Unsupported File Format (information): The file format '.gz' is not supported.\n\nFile: {name}\n\n" +
+           kFormats},
+      {"Makefile", {"process-info"}, "",
+       "box Unsupported File Format (information): The file format '.' is not supported.\n\nFile: {name}\n\n" +
+           kFormats},
+      {"a.pdf", {"process-info"}, cairo_file, "system library {name}: {msg}"},
+      {"letter.docx", {"process-info"}, "", "install {name} [libzip4]: {msg}"},
+      {"Notes.TXT", {"process-info"}, "", "install {name} [libpangocairo-1.0-0]: {msg}"},
+      {"Notes.TXT", {"process-info", "pdf-layout"}, "", "box Conversion Error (error): Error converting {name}:\n{msg}"},
+      {"a.pdf", {"process-info"}, "", "box Conversion Error (error): Error converting {name}:\n{msg}"},
+  };
+  for (const auto& c : cases) {
+    use_backends(c.backends);
+    if (c.folder.empty()) converter->settings.set("memory_limit", "1 MB");
+    const std::string input = in.write(c.name, "x");
+    const Lines lines = run({run_file(input)}, c.folder.empty() ? out.path() : c.folder);
+    ASSERT_EQ(lines.size(), 8u) << c.name;
+    const std::string failed = "failed " + input + ": ";
+    ASSERT_EQ(lines[3].rfind(failed, 0), 0u) << lines[3];
+    const std::string message = lines[3].substr(failed.size());
+    if (c.name != "notes.gz" && c.name != "Makefile") {
+      const bool memory = message.rfind("Memory limit exceeded. Current: ", 0) == 0;
+      EXPECT_TRUE(c.folder.empty() ? memory : contains(message, "libcairoish")) << message;
+    }
+    EXPECT_EQ(lines[4], replace_all(replace_all(c.reaction, "{name}", c.name), "{msg}", message));
+  }
+}
+
+TEST_F(BatchRunTest, AConverterMissingItsBackEndOffersTheInstall) {
+  use_backends({"pdf-pages"});
+  const std::string photo = in.write("Photo.HEIC", "x");
+  const Lines lines = run({run_file(photo)}, out.path());
+  ASSERT_EQ(lines.size(), 8u);
+  const std::string failed = "failed " + photo + ": ";
+  ASSERT_EQ(lines[3].rfind(failed, 0), 0u) << lines[3];
+  const std::string message = lines[3].substr(failed.size());
+  EXPECT_TRUE(contains(message, "apt-get install libheif1")) << message;
+  EXPECT_EQ(lines[4], "install Photo.HEIC [libheif1]: " + message);
+}
+
+TEST_F(BatchRunTest, AFolderFieldNamingAFileStartsTheRunAndEveryFileFails) {
+  const std::string folder = out.write("report", "keep me");
+  const std::vector<RunFile> files = {run_file(in.write("a.pdf", test::make_pdf({{}}))),
+                                      run_file(in.write("b.pdf", test::make_pdf({{}})))};
+  ASSERT_FALSE(check_run_start(files, folder));
+  const Lines lines = run(files, folder);
+  ASSERT_EQ(lines.size(), 12u);
+  for (int i : {0, 1}) {
+    const auto& row = lines.begin() + 1 + 4 * i;
+    EXPECT_EQ(row[1], "row " + files[i].path + " = ✗ Error");
+    const std::string message = row[2].substr(("failed " + files[i].path + ": ").size());
+    EXPECT_TRUE(contains(message, folder)) << message;
+    EXPECT_EQ(row[3], "box Conversion Error (error): Error converting " + files[i].name + ":\n" + message);
+  }
+  EXPECT_EQ(lines.back(),
+            "box Conversion Complete (information): Conversion completed!\n\nSuccessfully converted: 0 out of 2 file(s).");
+  EXPECT_EQ(test::read_file(folder), "keep me");
+}
+
+TEST_F(BatchRunTest, TheNoticeFollowsTheSettingAsItStandsAtTheEnd) {
+  // Switched off while the run is under way: the end reads the setting anew.
+  engine->convert = [c = converter.get()](const std::string&, const std::string& folder) {
+    c->settings.set("show_notification", false);
+    return folder + "/a.pdf";
+  };
+  const std::string a = in / "a.pdf";
+  EXPECT_EQ(run({run_file(a)}, out.path()), (Lines{
+                                                "bar Converting 1 files... | 1 files in list",
+                                                "row " + a + " = Converting... (1/1)",
+                                                "row " + a + " = ✓ Completed",
+                                                "converted " + a + " -> " + out / "a.pdf",
+                                                "bar Conversion completed! | list",
+                                                "enable start",
+                                            }));
+}
+
+TEST(StartRunTest, TheRunGoesOnAWorkerThreadAndStartReturnsAtOnce) {
+  TempDir in, out;
+  const std::string slow = make_fifo(in / "slow.pdf");
+  auto converter = std::make_shared<PDFConverter>(test::registry_with({"pdf-pages"}));
+  converter->settings.set("timeout", "No timeout");
+  auto view = std::make_shared<test::RecordingView>();
+
+  start_run(converter, {run_file(slow)}, out.path(), view);
+  EXPECT_TRUE(eventually([&] { return view->lines().size() == 2; }));
+  EXPECT_EQ(view->lines().back(), "row " + slow + " = Converting... (1/1)") << "the worker waits on the input";
+
+  ASSERT_TRUE(feed_fifo(slow, test::make_pdf({{}})));
+  ASSERT_TRUE(eventually([&] { return view->lines().size() >= 8; }));
+  const Lines lines = view->lines();
+  EXPECT_EQ(lines[5], "bar Conversion completed! | list");
+  EXPECT_EQ(lines[6], "enable start");
+}
+
+}  // namespace
+}  // namespace talvorin::batch
