@@ -21,7 +21,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 sandbox=()
 [[ $(id -u) -eq 0 ]] && sandbox=(--no-sandbox)
 
-run_talvorin() { rm -rf "$work/talvorin"; "$convert" -o "$work/talvorin" "${pages[@]}" >/dev/null; }
+run_talvorin() { rm -rf "$work/talvorin"; "$convert" -o "$work/talvorin" "${pages[@]}" >/dev/null 2>&1; }
 run_chromium() {
   for page in "${pages[@]}"; do
     chromium --headless --disable-gpu "${sandbox[@]}" --user-data-dir="$work/profile" --no-pdf-header-footer \
@@ -46,7 +46,7 @@ timed() {
 }
 
 start=$(now)
-"$convert" -o "$work/first" "${pages[0]}" >/dev/null
+"$convert" -o "$work/first" "${pages[0]}" >/dev/null 2>&1
 first=$(elapsed "$start" "$(now)")
 
 talvorin=$(timed run_talvorin)
