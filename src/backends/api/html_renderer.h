@@ -1,0 +1,39 @@
+// html-renderer: HTML and CSS to PDF, with the page's own styles and scripts.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace talvorin::backends {
+
+struct HtmlRenderOptions {
+  // Relative addresses of images, style sheets and links resolve against this folder;
+  // without it they lead nowhere.
+  std::optional<std::string> base_folder;
+  // Presentational attributes (width, height, align, bgcolor, border, ...) act as
+  // styles, as browsers show them; without hints the page is printed without them.
+  bool presentational_hints = true;
+};
+
+class HtmlRenderer {
+ public:
+  static constexpr std::string_view name = "html-renderer";
+  virtual ~HtmlRenderer() = default;
+
+  // Writes a PDF of the page in html_path (HTML, XHTML or MHT, read and decoded by
+  // the renderer). Pages are A4 with 15 mm margins unless the page's own @page
+  // style says otherwise; backgrounds print.
+  virtual void render_file(const std::string& html_path, const std::string& output_path,
+                           const HtmlRenderOptions& options) = 0;
+  // The same for a page given as text (UTF-8).
+  virtual void render_text(std::string_view html, const std::string& output_path,
+                           const HtmlRenderOptions& options) = 0;
+
+  // How long a page may take to finish loading, and then to print, before it is
+  // given up (defaults: 15 s and 120 s).
+  virtual void set_deadlines(std::chrono::milliseconds load, std::chrono::milliseconds print) = 0;
+};
+
+}  // namespace talvorin::backends

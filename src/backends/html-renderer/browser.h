@@ -1,0 +1,51 @@
+// One running headless Chromium and the DevTools connection to it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "backends/html-renderer/devtools_connection.h"
+
+namespace talvorin::backends::chromium {
+
+class Tab;
+
+class Browser {
+ public:
+  // Starts Chromium with a fresh profile folder of its own. It is ready once it
+  // answers: the first command waits for it.
+  static std::shared_ptr<Browser> start(const std::string& executable);
+  // Kills Chromium and everything it started, and removes its profile folder.
+  ~Browser();
+  Browser(const Browser&) = delete;
+  Browser& operator=(const Browser&) = delete;
+
+  DevToolsConnection& connection() { return *connection_; }
+  // False once Chromium has ended or was given up as hung.
+  bool alive();
+  // Gives up a Chromium that no longer answers; the next page starts a new one.
+  void abandon(const std::string& why);
+  // A folder of our own that stays empty: pages without a base folder live there,
+  // so that their relative addresses lead nowhere.
+  const std::string& empty_folder() const { return empty_folder_; }
+
+  // A tab that printed its page, for the next page; null when there is none.
+  std::unique_ptr<Tab> take_idle_tab();
+  void keep_idle(std::unique_ptr<Tab> tab);
+
+ private:
+  Browser() = default;
+
+  pid_t pid_ = -1;
+  std::string profile_;
+  std::string empty_folder_;
+  std::unique_ptr<DevToolsConnection> connection_;
+  std::mutex idle_mutex_;
+  std::vector<std::unique_ptr<Tab>> idle_tabs_;
+};
+
+}  // namespace talvorin::backends::chromium

@@ -1,0 +1,170 @@
+#include "backends/html-renderer/devtools_connection.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace talvorin::backends::chromium {
+
+void Inbox::push(Json message) {
+  {
+    std::lock_guard lock(mutex_);
+    messages_.push_back(std::move(message));
+  }
+  arrived_.notify_all();
+}
+
+void Inbox::close(const std::string& why) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!closed_) closed_ = why;
+  }
+  arrived_.notify_all();
+}
+
+std::optional<Json> Inbox::pop(Clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  arrived_.wait_until(lock, deadline, [this] { return !messages_.empty() || closed_; });
+  if (!messages_.empty()) {
+    Json message = std::move(messages_.front());
+    messages_.pop_front();
+    return message;
+  }
+  if (closed_) throw BrowserGone(*closed_);
+  return std::nullopt;
+}
+
+DevToolsConnection::DevToolsConnection(int fd) : fd_(fd), reader_([this] { read_loop(); }) {}
+
+DevToolsConnection::~DevToolsConnection() {
+  close("Chromium was stopped");
+  reader_.join();
+  ::close(fd_);
+}
+
+void DevToolsConnection::close(const std::string& why) {
+  ::shutdown(fd_, SHUT_RDWR);  // wakes the reader, which closes every inbox
+  std::lock_guard lock(routes_mutex_);
+  alive_ = false;
+  for (auto& [id, inbox] : calls_) inbox->close(why);
+  for (auto& [session, inbox] : sessions_) inbox->close(why);
+}
+
+int DevToolsConnection::send(std::string_view method, const Json& params, const std::string& session,
+                             Inbox* answer_to, Clock::time_point deadline) {
+  const int id = next_id_++;
+  Json message = {{"id", id}, {"method", method}, {"params", params}};
+  if (!session.empty()) message["sessionId"] = session;
+  std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
+  text.push_back('\0');
+  if (answer_to) {
+    std::lock_guard lock(routes_mutex_);
+    if (!alive_) throw BrowserGone("Chromium is not running");
+    calls_[id] = answer_to;
+  }
+
+  std::unique_lock write_lock(write_mutex_, deadline);
+  if (!write_lock) {
+    forget_call(id);
+    throw BrowserGone("Chromium does not read its commands");
+  }
+  std::size_t written = 0;
+  while (written < text.size()) {
+    ssize_t n = ::send(fd_, text.data() + written, text.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      written += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      pollfd p{fd_, POLLOUT, 0};
+      if (left > 0 && ::poll(&p, 1, static_cast<int>(left)) >= 0) continue;
+    }
+    // A half-written command leaves the stream unusable.
+    write_lock.unlock();
+    forget_call(id);
+    close("Chromium does not read its commands");
+    throw BrowserGone("Chromium does not read its commands");
+  }
+  return id;
+}
+
+Json DevToolsConnection::call(std::string_view method, const Json& params, Clock::time_point deadline) {
+  Inbox inbox;
+  const int id = send(method, params, {}, &inbox, deadline);
+  for (;;) {
+    std::optional<Json> message;
+    try {
+      message = inbox.pop(deadline);
+    } catch (...) {
+      forget_call(id);
+      throw;
+    }
+    if (!message) {
+      forget_call(id);
+      throw BrowserGone("Chromium did not answer " + std::string(method));
+    }
+    if (message->value("id", 0) != id) continue;
+    forget_call(id);
+    if (message->contains("error"))
+      throw std::runtime_error(std::string(method) + ": " + (*message)["error"].value("message", "failed"));
+    return message->value("result", Json::object());
+  }
+}
+
+void DevToolsConnection::listen(const std::string& session, Inbox* inbox) {
+  std::lock_guard lock(routes_mutex_);
+  if (!alive_) inbox->close("Chromium is not running");
+  sessions_[session] = inbox;
+}
+
+void DevToolsConnection::forget_session(const std::string& session) {
+  std::lock_guard lock(routes_mutex_);
+  sessions_.erase(session);
+}
+
+void DevToolsConnection::forget_call(int id) {
+  std::lock_guard lock(routes_mutex_);
+  calls_.erase(id);
+}
+
+void DevToolsConnection::read_loop() {
+  std::string buffer;
+  char chunk[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    std::size_t scanned = buffer.size();
+    buffer.append(chunk, static_cast<std::size_t>(n));
+    std::size_t start = 0, end;
+    while ((end = buffer.find('\0', scanned)) != std::string::npos) {
+      Json message = Json::parse(buffer.begin() + static_cast<std::ptrdiff_t>(start),
+                                 buffer.begin() + static_cast<std::ptrdiff_t>(end), nullptr, false);
+      if (!message.is_discarded()) dispatch(std::move(message));
+      start = scanned = end + 1;
+    }
+    buffer.erase(0, start);
+  }
+  close("Chromium ended unexpectedly");
+}
+
+void DevToolsConnection::dispatch(Json message) {
+  std::lock_guard lock(routes_mutex_);
+  if (auto id = message.find("id"); id != message.end() && id->is_number_integer()) {
+    if (auto route = calls_.find(id->get<int>()); route != calls_.end()) route->second->push(std::move(message));
+    return;
+  }
+  std::string session = message.value("sessionId", "");
+  // A page that crashed or was closed from elsewhere: tell its waiter.
+  if (message.value("method", "") == "Target.detachedFromTarget")
+    session = message["params"].value("sessionId", "");
+  if (auto route = sessions_.find(session); !session.empty() && route != sessions_.end())
+    route->second->push(std::move(message));
+}
+
+}  // namespace talvorin::backends::chromium

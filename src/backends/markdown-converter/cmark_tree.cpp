@@ -1,0 +1,80 @@
+#include "backends/markdown-converter/cmark_tree.h"
+
+namespace talvorin::backends::markdown {
+
+std::vector<cmark_node*> nodes_of_type(cmark_node* root, cmark_node_type type) {
+  std::vector<cmark_node*> found;
+  cmark_iter* it = cmark_iter_new(root);
+  for (cmark_event_type event; (event = cmark_iter_next(it)) != CMARK_EVENT_DONE;) {
+    cmark_node* node = cmark_iter_get_node(it);
+    if (event == CMARK_EVENT_ENTER && cmark_node_get_type(node) == type) found.push_back(node);
+  }
+  cmark_iter_free(it);
+  return found;
+}
+
+namespace {
+cmark_node* custom(cmark_node_type type, const std::string& enter, const std::string& exit) {
+  cmark_node* node = cmark_node_new(type);
+  cmark_node_set_on_enter(node, enter.c_str());
+  cmark_node_set_on_exit(node, exit.c_str());
+  return node;
+}
+}  // namespace
+
+cmark_node* custom_block(const std::string& enter, const std::string& exit) {
+  return custom(CMARK_NODE_CUSTOM_BLOCK, enter, exit);
+}
+
+cmark_node* custom_inline(const std::string& enter, const std::string& exit) {
+  return custom(CMARK_NODE_CUSTOM_INLINE, enter, exit);
+}
+
+cmark_node* text_node(std::string_view text) {
+  cmark_node* node = cmark_node_new(CMARK_NODE_TEXT);
+  cmark_node_set_literal(node, std::string(text).c_str());
+  return node;
+}
+
+void move_children(cmark_node* from, cmark_node* to, cmark_node* end) {
+  for (cmark_node* child = cmark_node_first_child(from); child && child != end;) {
+    cmark_node* next = cmark_node_next(child);
+    cmark_node_append_child(to, child);  // unlinks it from `from`
+    child = next;
+  }
+}
+
+void discard(cmark_node* block, cmark_node* bin) {
+  cmark_node_unlink(block);
+  cmark_node_append_child(bin, block);
+}
+
+void replace_keeping_children(cmark_node* node, cmark_node* replacement, cmark_node* bin) {
+  move_children(node, replacement);
+  cmark_node_replace(node, replacement);
+  discard(node, bin);
+}
+
+std::string literal(cmark_node* node) {
+  const char* text = cmark_node_get_literal(node);
+  return text ? text : "";
+}
+
+bool is_type(cmark_node* node, cmark_node_type type) { return node && cmark_node_get_type(node) == type; }
+
+std::string escape_html(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace talvorin::backends::markdown

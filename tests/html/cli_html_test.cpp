@@ -1,0 +1,141 @@
+// talvorin-convert with the HTML renderers: what runs, what it leaves behind, and
+// how a Chromium that cannot start is told.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "html/html_test_support.h"
+#include "support/test_support.h"
+
+namespace talvorin {
+namespace {
+
+using test::TempDir;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kMark = "TALVORIN_TEST_MARK";
+
+class CliHtmlTest : public testing::Test {
+ protected:
+  std::map<std::string, std::string> env(const test::BackendDir& dir) const {
+    return {{"TALVORIN_BACKEND_DIR", dir.path()}, {kMark, mark}};
+  }
+  std::vector<std::string> cli(std::vector<std::string> args) const {
+    args.insert(args.begin(), test::built_program("talvorin-convert"));
+    return args;
+  }
+  // Waits up to `limit` for the run's processes to be gone; what is left.
+  std::vector<std::string> left_after(std::chrono::seconds limit) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    auto left = test::processes_marked(kMark, mark);
+    while (!left.empty() && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(100ms);
+      left = test::processes_marked(kMark, mark);
+    }
+    return left;
+  }
+  // Waits until a process of the run with this name runs.
+  bool wait_for_process(const std::string& name) const {
+    for (int i = 0; i < 200; ++i) {
+      for (const auto& p : test::processes_marked(kMark, mark))
+        if (p.find(name) != std::string::npos) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+  std::string testing_join(const std::vector<std::string>& v) const {
+    std::string s;
+    for (const auto& x : v) s += x + "\n";
+    return s;
+  }
+
+  const std::string mark = test::unique_mark();
+  TempDir in, out;
+};
+
+TEST_F(CliHtmlTest, NoChromiumOrWkhtmltopdfRemainsAfterANormalExit) {
+  test::BackendDir chromium({"html-renderer"});
+  TempDir temp;
+  auto environment = env(chromium);
+  environment["TMPDIR"] = temp.path();
+  const std::string page = in.write("page.html", "<h1>Page</h1>");
+  auto r = test::run(cli({"-o", out.path(), page}), environment);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(left_after(2s).empty()) << testing_join(test::processes_marked(kMark, mark));
+  EXPECT_TRUE(temp.files().empty()) << "Chromium's files are left: " << testing_join(temp.files());
+
+  test::BackendDir wkhtmltopdf({"html-command-renderer"});
+  r = test::run(cli({"-o", out.path(), page}), env(wkhtmltopdf));
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(left_after(2s).empty()) << testing_join(test::processes_marked(kMark, mark));
+}
+
+TEST_F(CliHtmlTest, NothingRemainsWhenTheCliIsKilledWhileChromiumWorks) {
+  test::BackendDir chromium({"html-renderer"});
+  TempDir temp;  // where Chromium's profile folder goes
+  auto environment = env(chromium);
+  environment["TMPDIR"] = temp.path();
+  ::mkfifo((in / "never.png").c_str(), 0600);
+  const std::string page = in.write("loading.html", "<h1>Loading</h1><img src='never.png'>");
+  test::Started run(cli({"-o", out.path(), page}), environment);
+  ASSERT_TRUE(wait_for_process("chrom"));
+  std::this_thread::sleep_for(1s);  // renderers started too
+  ::kill(run.pid(), SIGKILL);
+  run.wait();
+  const auto left = left_after(5s);
+  EXPECT_TRUE(left.empty()) << testing_join(left);
+
+  // The profile folder of the killed run goes with the next run's Chromium.
+  ASSERT_EQ(temp.files().size(), 1u);
+  const std::string next = in.write("next.html", "<p>next</p>");
+  auto r = test::run(cli({"-o", out.path(), next}), environment);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(temp.files().empty()) << testing_join(temp.files());
+}
+
+TEST_F(CliHtmlTest, NothingRemainsWhenTheCliIsKilledWhileWkhtmltopdfWorks) {
+  test::BackendDir wkhtmltopdf({"html-command-renderer"});
+  ::mkfifo((in / "never.png").c_str(), 0600);
+  const std::string page = in.write("loading.html", "<h1>Loading</h1><img src='file://" + (in / "never.png") + "'>");
+  test::Started run(cli({"-o", out.path(), page}), env(wkhtmltopdf));
+  ASSERT_TRUE(wait_for_process("wkhtmltopdf"));
+  ::kill(run.pid(), SIGKILL);
+  run.wait();
+  const auto left = left_after(5s);
+  EXPECT_TRUE(left.empty()) << testing_join(left);
+}
+
+TEST_F(CliHtmlTest, AChromiumThatCannotStartIsUnavailableWithTheLoadersText) {
+  test::BackendDir chromium({"html-renderer"});
+  auto environment = env(chromium);
+  environment["TALVORIN_CHROMIUM"] = TALVORIN_FAKE_CHROMIUM;
+  auto r = test::run(cli({"--list-backends"}), environment);
+  EXPECT_NE(r.out.find("html-renderer: unavailable: Chromium cannot start: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("libtalvorin-test-gtk.so.0: cannot open shared object file"), std::string::npos) << r.out;
+
+  // Its text names GTK: the HTML message explains that instead of the install hint.
+  const std::string page = in.write("page.html", "<h1>Page</h1>");
+  r = test::run(cli({"-o", out.path(), page}), environment);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("is required for HTML conversion.\n\nchromium requires GTK+ runtime libraries"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST_F(CliHtmlTest, AMissingChromiumIsUnavailable) {
+  test::BackendDir chromium({"html-renderer"});
+  auto environment = env(chromium);
+  environment["TALVORIN_CHROMIUM"] = in / "no-such-chromium";
+  const auto r = test::run(cli({"--list-backends"}), environment);
+  EXPECT_NE(r.out.find("html-renderer: unavailable: Chromium not found at " + (in / "no-such-chromium")),
+            std::string::npos)
+      << r.out;
+}
+
+}  // namespace
+}  // namespace talvorin

@@ -1,0 +1,337 @@
+// The HTML and Markdown converters: their routes in order, with the real back-ends
+// and with stand-ins where a back-end has to fail.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "backends/api/html_command_renderer.h"
+#include "backends/api/html_renderer.h"
+#include "backends/api/markdown_converter.h"
+#include "backends/api/pdf_layout.h"
+#include "converter/conversion_error.h"
+#include "converter/pdf_converter.h"
+#include "converter/strings.h"
+#include "html/html_test_support.h"
+#include "support/test_support.h"
+#include "text/pdf_words.h"
+
+namespace talvorin {
+namespace {
+
+using test::Rgb;
+using test::TempDir;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kGreen{0, 255, 0};
+
+const std::string kGtkLoadError = "libgtk-3.so.0: cannot open shared object file: No such file or directory";
+const std::string kHtmlInstallForm =
+    "chromium, wkhtmltopdf, or libpangocairo-1.0-0 is required for HTML conversion. "
+    "Install with: apt-get install chromium";
+const std::string kHtmlGtkForm =
+    "chromium, wkhtmltopdf, or libpangocairo-1.0-0 is required for HTML conversion.\n\n"
+    "chromium requires GTK+ runtime libraries on Windows.\n"
+    "Install GTK+ from: https://github.com/tschoonj/GTK-for-Windows-Runtime-Environment-Installer\n"
+    "Or use libpangocairo-1.0-0 as fallback: apt-get install libpangocairo-1.0-0";
+const std::string kMarkdownInstallForm =
+    "chromium or libpangocairo-1.0-0 is required for Markdown conversion. "
+    "Install with: apt-get install chromium libcmark-gfm-extensions0.29.0.gfm.6";
+const std::string kMarkdownGtkForm =
+    "chromium or libpangocairo-1.0-0 is required for Markdown conversion.\n\n"
+    "chromium requires GTK+ runtime libraries on Windows.\n"
+    "Install GTK+ from: https://github.com/tschoonj/GTK-for-Windows-Runtime-Environment-Installer\n"
+    "Or use libpangocairo-1.0-0 as fallback: apt-get install libpangocairo-1.0-0";
+
+// A layout whose documents cannot be made.
+class BrokenLayout : public backends::PdfLayout {
+ public:
+  Margins default_margins() const override { return {}; }
+  std::unique_ptr<backends::FlowDocument> create_document(const std::string&, PageSize,
+                                                          std::optional<Margins>) override {
+    throw std::runtime_error("layout broke");
+  }
+  void write_image_page(const std::string&, PageSize, Rect, const backends::ImageData&) override {
+    throw std::runtime_error("layout broke");
+  }
+};
+
+class HtmlInputTest : public testing::Test {
+ protected:
+  void use(const std::vector<std::string>& names) {
+    registry = test::registry_with(names);
+    converter = std::make_unique<PDFConverter>(registry);
+  }
+  // Puts a recording stand-in in the renderer's place (forwarding to the real one).
+  test::RecordingRenderer& record_renderer(std::optional<std::string> failure = std::nullopt) {
+    recorder = std::make_unique<test::RecordingRenderer>(registry->get<backends::HtmlRenderer>(), failure);
+    registry->replace("html-renderer", static_cast<backends::HtmlRenderer*>(recorder.get()));
+    return *recorder;
+  }
+  std::string convert(const std::string& input) { return converter->convert_to_pdf(input, out.path()); }
+  std::string failure_of(const std::string& input) {
+    try {
+      convert(input);
+    } catch (const ConversionError& e) {
+      return e.what();
+    }
+    return "(no failure)";
+  }
+
+  std::shared_ptr<BackendRegistry> registry;
+  std::unique_ptr<PDFConverter> converter;
+  std::unique_ptr<test::RecordingRenderer> recorder;
+  test::FailingCommandRenderer failing_command;
+  BrokenLayout broken_layout;
+  TempDir in, out;
+};
+
+// ---- HTML, rendered by Chromium
+
+TEST_F(HtmlInputTest, PageRendersWithItsRelativeImageAndPresentationalAttributes) {
+  use({"pdf-pages", "html-renderer"});
+  fs::copy_file(test::fixture("html/red-square.png"), in / "red.png");
+  const std::string page = in.write("page.html", R"(<html><body><h1>Holiday</h1>
+      <img src="red.png" width="120" height="120">
+      <table border="6" bgcolor="#00ff00" width="300" cellpadding="20"><tr><td>cell</td></tr></table>
+      </body></html>)");
+  const std::string output = convert(page);
+  EXPECT_EQ(output, out / "page.pdf");
+  EXPECT_NE(test::pdf_text(output).find("Holiday"), std::string::npos);
+  test::PagePixels pixels(output);
+  EXPECT_GT(pixels.count(kRed), 1500);
+  EXPECT_GT(pixels.count(kGreen), 2000);
+  EXPECT_EQ(test::read_pdf(output).info.at("Subject"), "Converted from .HTML");
+}
+
+TEST_F(HtmlInputTest, TheFileGoesToTheRendererFirstWithItsFolderAndHints) {
+  use({"html-renderer"});
+  auto& renderer = record_renderer();
+  const std::string page = in.write("sub/page.htm", "<p>first route</p>");
+  convert(page);
+  ASSERT_EQ(renderer.calls.size(), 1u);
+  EXPECT_EQ(renderer.calls[0].kind, "file");
+  EXPECT_EQ(renderer.calls[0].input, page);
+  EXPECT_EQ(renderer.calls[0].options.base_folder, in / "sub");
+  EXPECT_TRUE(renderer.calls[0].options.presentational_hints);
+}
+
+TEST_F(HtmlInputTest, MhtIsHandedOverUnchanged) {
+  use({"html-renderer"});
+  auto& renderer = record_renderer();
+  const std::string archive =
+      "MIME-Version: 1.0\r\nContent-Type: multipart/related; type=\"text/html\"; boundary=\"B\"\r\n\r\n"
+      "--B\r\nContent-Type: text/html\r\nContent-Location: file:///saved.html\r\n\r\n"
+      "<html><body><h1>Saved page</h1></body></html>\r\n--B--\r\n";
+  const std::string page = in.write("saved.mht", archive);
+  const std::string output = convert(page);
+  ASSERT_EQ(renderer.calls.size(), 1u);
+  EXPECT_EQ(renderer.calls[0].kind, "file");
+  EXPECT_EQ(renderer.calls[0].input, page);
+  EXPECT_EQ(test::read_file(page), archive);
+  EXPECT_NE(test::pdf_text(output).find("Saved page"), std::string::npos);
+}
+
+// ---- HTML, the order of the routes
+
+TEST_F(HtmlInputTest, AFailingRendererIsTriedThreeWaysThenWkhtmltopdfWrites) {
+  use({"html-renderer", "html-command-renderer"});
+  auto& renderer = record_renderer("renderer broke");
+  const std::string page = in.write("page.html", "<h1>Through wkhtmltopdf</h1>");
+  const std::string output = convert(page);
+  ASSERT_EQ(renderer.calls.size(), 3u);
+  EXPECT_EQ(renderer.calls[0].kind, "file");
+  EXPECT_EQ(renderer.calls[1].kind, "text");
+  EXPECT_EQ(renderer.calls[1].input, "<h1>Through wkhtmltopdf</h1>");
+  EXPECT_EQ(renderer.calls[1].options.base_folder, in.path());
+  EXPECT_TRUE(renderer.calls[1].options.presentational_hints);
+  EXPECT_EQ(renderer.calls[2].kind, "text");
+  EXPECT_EQ(renderer.calls[2].options.base_folder, std::nullopt);
+  EXPECT_FALSE(renderer.calls[2].options.presentational_hints);
+  EXPECT_NE(test::read_pdf(output).info.at("Creator").find("wkhtmltopdf"), std::string::npos);
+  EXPECT_NE(test::pdf_text(output).find("Through wkhtmltopdf"), std::string::npos);
+}
+
+TEST_F(HtmlInputTest, WithoutRendererWkhtmltopdfWritesFromTheLocalFiles) {
+  use({"html-command-renderer"});
+  fs::copy_file(test::fixture("html/red-square.png"), in / "red.png");
+  const std::string page = in.write("page.html", "<h1>Only wkhtmltopdf</h1><img src='file://" + (in / "red.png") +
+                                                      "' width='120'><img src='http://127.0.0.1:9/x.png'>");
+  const std::string output = convert(page);
+  EXPECT_NE(test::pdf_text(output).find("Only wkhtmltopdf"), std::string::npos);
+  EXPECT_GT(test::PagePixels(output).count(kRed), 1000);
+}
+
+struct MissingRoutes {
+  const char* name;
+  bool renderer_failing;    // present but failing (else missing)
+  std::string load_error;   // of the missing renderer
+  bool command_failing;     // wkhtmltopdf present but failing (else missing)
+  std::string message;
+};
+
+void PrintTo(const MissingRoutes& c, std::ostream* out) { *out << c.name; }
+
+class HtmlWithoutRouteTest : public HtmlInputTest, public testing::WithParamInterface<MissingRoutes> {};
+
+TEST_P(HtmlWithoutRouteTest, FailsWithTheMessageOfTheLastRoute) {
+  const auto& c = GetParam();
+  use({"html-renderer"});
+  if (c.renderer_failing)
+    record_renderer("renderer broke");
+  else
+    registry->replace("html-renderer", nullptr, c.load_error);
+  if (c.command_failing)
+    registry->replace("html-command-renderer", static_cast<backends::HtmlCommandRenderer*>(&failing_command));
+  EXPECT_EQ(failure_of(in.write("page.html", "<p>x</p>")), c.message);
+  EXPECT_EQ(failing_command.calls, c.command_failing ? 1 : 0);
+  EXPECT_TRUE(out.files().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, HtmlWithoutRouteTest,
+    testing::Values(MissingRoutes{"NothingInstalled", false, "", false, kHtmlInstallForm},
+                    MissingRoutes{"RendererNeedsGtk", false, kGtkLoadError, false, kHtmlGtkForm},
+                    MissingRoutes{"RendererFailsWithoutGtkMention", true, "", false, kHtmlInstallForm},
+                    MissingRoutes{"RendererAndWkhtmltopdfFail", true, "", true, kHtmlInstallForm},
+                    MissingRoutes{"RendererNeedsGtkAndWkhtmltopdfFails", false, kGtkLoadError, true, kHtmlGtkForm}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HtmlInputTest, PlainTextRouteFailureIsReported) {
+  use({});
+  registry->replace("pdf-layout", static_cast<backends::PdfLayout*>(&broken_layout));
+  EXPECT_EQ(failure_of(in.write("page.html", "<p>x</p>")), "Error converting HTML file: layout broke");
+}
+
+TEST_F(HtmlInputTest, PlainTextRouteStripsTagsAndDecodesOnlyTwoReferences) {
+  use({"pdf-layout"});
+  registry->replace("html-command-renderer", static_cast<backends::HtmlCommandRenderer*>(&failing_command));
+  const std::string page = in.write("page.html",
+                                    "<html><head><style>p { color: red }</style></head><body>\n"
+                                    "<p>Fish&nbsp;&amp;&nbsp;chips &lt;3 &copy; &amp;nbsp;</p>\n"
+                                    "<p>a <> b < c</p></body></html>\n");
+  converter->settings.set("page_margins", std::string("Large (1.5 inch)"));
+  const std::string output = convert(page);
+  const std::string text = test::pdf_text(output);
+  EXPECT_NEAR(test::pdf_words(output).at(0).words.at(0).x_min, 108, 2);  // the configured margin
+  EXPECT_NE(text.find("p { color: red }"), std::string::npos) << text;
+  EXPECT_NE(text.find("Fish & chips &lt;3 &copy; &nbsp;"), std::string::npos) << text;
+  // "<>" is no tag, but "< c</p>" is one.
+  EXPECT_NE(text.find("a <> b\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("c\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("<p>"), std::string::npos) << text;
+}
+
+// ---- Markdown
+
+const char* const kExtendedMarkdown =
+    "# Fruit\n\n"
+    "| Name | Colour |\n|------|--------|\n| Apple | Red |\n\n"
+    "Apples are sweet[^1].\n\n"
+    "Pear\n:   A green fruit\n\n"
+    "```python\nprint(\"pip\")\n```\n\n"
+    "[^1]: Most of them.\n";
+
+TEST_F(HtmlInputTest, MarkdownBecomesHtmlStructuresAndRenderedText) {
+  use({"pdf-pages", "html-renderer", "markdown-converter"});
+  auto& renderer = record_renderer();
+  const std::string output = convert(in.write("fruit.md", kExtendedMarkdown));
+  ASSERT_EQ(renderer.calls.size(), 1u);
+  const auto& call = renderer.calls[0];
+  EXPECT_EQ(call.kind, "text");
+  EXPECT_EQ(call.options.base_folder, std::nullopt);
+  for (const char* part : {"<h1>Fruit</h1>", "<table>", "<td>Apple</td>", "<section class=\"footnotes\"",
+                           "<dl>", "<dt>\nPear\n</dt>", "<pre><code class=\"language-python\">"})
+    EXPECT_NE(call.input.find(part), std::string::npos) << part << "\nin:\n" << call.input;
+  EXPECT_EQ(call.input.find("<style"), std::string::npos);
+  const std::string text = test::pdf_text(output);
+  for (const char* part : {"Fruit", "Apple", "Red", "Most of them.", "A green fruit", "print(\"pip\")"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\nin:\n" << text;
+  EXPECT_EQ(text.find("|"), std::string::npos) << text;
+  EXPECT_EQ(test::read_pdf(output).info.at("Title"), "fruit.md");
+}
+
+TEST_F(HtmlInputTest, WithoutConverterMarkdownGetsTheMinimalConversion) {
+  use({"html-renderer"});
+  auto& renderer = record_renderer();
+  const std::string output =
+      convert(in.write("notes.markdown", "# Title\r\n## Part <i>two</i>\n#hashtag\n### \n| a | b |\nend"));
+  ASSERT_EQ(renderer.calls.size(), 1u);
+  EXPECT_EQ(renderer.calls[0].input,
+            "<html><body><h1>Title</h1><br>\r\n<h2>Part <i>two</i></h2><br>\n#hashtag<br>\n### <br>\n"
+            "| a | b |<br>\nend</body></html>");
+  const std::string text = replace_all(test::pdf_text(output), " ", "");
+  for (const char* part : {"Title", "Parttwo", "#hashtag", "|a|b|"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\nin:\n" << text;
+}
+
+TEST_F(HtmlInputTest, AFailingRendererFailsMarkdownEvenWithTheLayoutThere) {
+  use({"html-renderer", "markdown-converter", "pdf-layout"});
+  record_renderer("renderer broke");
+  EXPECT_EQ(failure_of(in.write("a.md", "# A")), "Error converting Markdown: renderer broke");
+}
+
+TEST_F(HtmlInputTest, MarkdownWithoutRendererOrLayoutAsksForThem) {
+  use({"markdown-converter"});
+  EXPECT_EQ(failure_of(in.write("a.md", "# A")), kMarkdownInstallForm);
+  registry->replace("html-renderer", nullptr, "cannot load libGObject-2.0.so.0");
+  EXPECT_EQ(failure_of(in.write("b.md", "# B")), kMarkdownGtkForm);
+}
+
+TEST_F(HtmlInputTest, MarkdownPlainLinesFailureIsReported) {
+  use({});
+  registry->replace("pdf-layout", static_cast<backends::PdfLayout*>(&broken_layout));
+  EXPECT_EQ(failure_of(in.write("a.md", "# A")), "Error converting Markdown file: layout broke");
+}
+
+TEST_F(HtmlInputTest, WithoutRendererMarkdownLinesPrintAsWritten) {
+  use({"pdf-layout", "markdown-converter"});
+  converter->settings.set("page_margins", std::string("Large (1.5 inch)"));
+  const std::string output = convert(in.write("a.md", "# Heading\n\n* **bold** item\n| a | b |\n"));
+  const double layout_margin = registry->get<backends::PdfLayout>()->default_margins().left;
+  EXPECT_NEAR(test::pdf_words(output).at(0).words.at(0).x_min, layout_margin, 2);  // not the configured 108
+  const std::string text = replace_all(test::pdf_text(output), " ", "");
+  for (const char* part : {"#Heading", "***bold**item", "|a|b|"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\nin:\n" << text;
+}
+
+// ---- Pages that never finish
+
+struct NeverEnding {
+  const char* name;
+  std::string page;  // "{dir}" stands for the input folder
+  bool fifo_image;
+};
+
+void PrintTo(const NeverEnding& c, std::ostream* out) { *out << c.name; }
+
+class NeverEndingHtmlTest : public HtmlInputTest, public testing::WithParamInterface<NeverEnding> {};
+
+TEST_P(NeverEndingHtmlTest, FailsThatFileWithinTheDeadlineAndTheNextConverts) {
+  use({"html-renderer"});
+  auto* renderer = registry->get<backends::HtmlRenderer>();
+  renderer->set_deadlines(std::chrono::seconds(2), std::chrono::seconds(2));
+  if (GetParam().fifo_image) ::mkfifo((in / "never.png").c_str(), 0600);
+  std::string page = GetParam().page;
+  if (auto at = page.find("{dir}"); at != std::string::npos) page.replace(at, 5, in.path());
+  const std::string stuck = in.write("stuck.html", page);
+  const std::string next = in.write("next.html", "<p>The next file</p>");
+
+  const auto start = Clock::now();
+  EXPECT_EQ(failure_of(stuck), kHtmlInstallForm);
+  // Three attempts of at most 2 s each, and Chromium's start.
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 15);
+  EXPECT_NE(test::pdf_text(convert(next)).find("The next file"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, NeverEndingHtmlTest,
+    testing::Values(NeverEnding{"EndlessScript", "<h1>Busy</h1><script>while (true) {}</script>", false},
+                    NeverEnding{"EndlessLoading", "<h1>Loading</h1><img src='file://{dir}/never.png'>", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace talvorin

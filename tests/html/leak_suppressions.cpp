@@ -1,0 +1,9 @@
+// Leaks inside the libraries the plain-text routes lay out with, not ours to find:
+// fontconfig keeps a few bytes of the configuration it loads once per process, and
+// Cairo 1.16 loses a buffer when it subsets a CFF font as the PDF is finished.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n"
+         "leak:cairo_surface_finish\n";
+}
