@@ -1,6 +1,7 @@
-// Leaks inside the libraries the plain-text routes lay out with, not ours to find:
+// Linked into every test program. Leaks inside the libraries, not ours to find:
 // fontconfig keeps a few bytes of the configuration it loads once per process, and
-// Cairo 1.16 loses a buffer when it subsets a CFF font as the PDF is finished.
+// Cairo 1.16 loses a buffer when it subsets a CFF font (CJK) as a PDF is finished.
+// Full stacks (the slow unwinder) let the second be told apart from a leak of ours.
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
 extern "C" const char* __lsan_default_suppressions() {
