@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "backends/common/child_process.h"
+#include "backends/html-renderer/shared_libraries.h"
 
 namespace talvorin::backends::chromium {
 
@@ -25,25 +25,15 @@ std::string locate() {
   throw std::runtime_error("Chromium not found (no chromium program in PATH)");
 }
 
-// Trailing line ends and blanks make poor message endings.
-std::string trimmed(std::string text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
-  return text;
-}
-
 }  // namespace
 
 std::string find_usable_executable() {
   const std::string executable = locate();
-  // --version runs the dynamic loader over every library the browser needs without
-  // starting a browser: a missing library shows here, with the loader's text.
-  auto result = child::run({executable, "--version"}, {}, std::chrono::seconds(20));
-  if (result.timed_out) throw std::runtime_error(executable + " --version did not finish");
-  if (result.exit_status != 0) {
-    std::string why = trimmed(result.err.empty() ? result.out : result.err);
-    if (why.empty()) why = "exit status " + std::to_string(result.exit_status);
-    throw std::runtime_error("Chromium cannot start: " + why);
-  }
+  // Told from the program file: loading the back-end starts no process, so the
+  // application's window is never kept waiting for it.
+  if (auto library = missing_shared_library(executable))
+    throw std::runtime_error("Chromium cannot start: " + executable + ": error while loading shared libraries: " +
+                             *library + ": cannot open shared object file: No such file or directory");
   return executable;
 }
 
