@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <vector>
 
 namespace talvorin::backends {
@@ -34,37 +34,53 @@ std::vector<std::string> split(const std::string& text, char separator) {
   return parts;
 }
 
-template <class T>
-bool read_at(const std::string& bytes, std::size_t offset, T& out) {
-  if (offset > bytes.size() || bytes.size() - offset < sizeof(T)) return false;
-  std::memcpy(&out, bytes.data() + offset, sizeof(T));
-  return true;
-}
+// Reads parts of a file by offset: a browser binary is far too big to read whole.
+class FileReader {
+ public:
+  explicit FileReader(const std::string& path) : in_(path, std::ios::binary) {}
+
+  template <class T>
+  bool read(std::uint64_t offset, T& out) {
+    return read_bytes(offset, reinterpret_cast<char*>(&out), sizeof(T));
+  }
+  std::string read_string(std::uint64_t offset, std::uint64_t size) {
+    std::string text(size, '\0');
+    if (size > (64u << 20) || !read_bytes(offset, text.data(), size)) return {};
+    return text;
+  }
+
+ private:
+  bool read_bytes(std::uint64_t offset, char* out, std::size_t size) {
+    in_.clear();
+    in_.seekg(static_cast<std::streamoff>(offset));
+    in_.read(out, static_cast<std::streamsize>(size));
+    return in_.gcount() == static_cast<std::streamsize>(size);
+  }
+  std::ifstream in_;
+};
 
 // DT_NEEDED, DT_RUNPATH and DT_RPATH of a 64-bit ELF file, read from its sections.
 std::optional<DynamicFacts> read_dynamic(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  FileReader file(path);
   Elf64_Ehdr header{};
-  if (!read_at(bytes, 0, header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+  if (!file.read(0, header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
       header.e_ident[EI_CLASS] != ELFCLASS64)
     return std::nullopt;
   auto section = [&](std::size_t index, Elf64_Shdr& out) {
-    return index < header.e_shnum && read_at(bytes, header.e_shoff + index * header.e_shentsize, out);
+    return index < header.e_shnum && file.read(header.e_shoff + index * header.e_shentsize, out);
   };
   DynamicFacts facts;
   for (std::size_t i = 0; i < header.e_shnum; ++i) {
     Elf64_Shdr dynamic{}, strings{};
     if (!section(i, dynamic) || dynamic.sh_type != SHT_DYNAMIC || !section(dynamic.sh_link, strings)) continue;
+    const std::string table = file.read_string(strings.sh_offset, strings.sh_size);
     auto text_at = [&](Elf64_Xword offset) -> std::string {
-      const std::size_t at = strings.sh_offset + offset;
-      if (offset >= strings.sh_size || at >= bytes.size()) return {};
-      return std::string(bytes.c_str() + at, strnlen(bytes.c_str() + at, bytes.size() - at));
+      return offset < table.size() ? std::string(table.c_str() + offset) : std::string();
     };
-    for (std::size_t at = dynamic.sh_offset; at + sizeof(Elf64_Dyn) <= dynamic.sh_offset + dynamic.sh_size;
+    for (std::uint64_t at = dynamic.sh_offset; at + sizeof(Elf64_Dyn) <= dynamic.sh_offset + dynamic.sh_size;
          at += sizeof(Elf64_Dyn)) {
       Elf64_Dyn entry{};
-      if (!read_at(bytes, at, entry) || entry.d_tag == DT_NULL) break;
+      if (!file.read(at, entry) || entry.d_tag == DT_NULL) break;
       if (entry.d_tag == DT_NEEDED) facts.needed.push_back(text_at(entry.d_un.d_val));
       if (entry.d_tag == DT_RUNPATH || entry.d_tag == DT_RPATH)
         for (const auto& dir : split(text_at(entry.d_un.d_val), ':')) facts.run_paths.push_back(dir);
