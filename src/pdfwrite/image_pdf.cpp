@@ -1,6 +1,5 @@
 #include "pdfwrite/image_pdf.h"
 
-#include <ctime>
 #include <stdexcept>
 
 #include "pdfwrite/flate_rows.h"
@@ -26,20 +25,6 @@ void check(const ImageData& image) {
       image.data.size() < row_bytes(image) * static_cast<std::size_t>(image.height))
     throw std::runtime_error("image data is shorter than its size");
   if (image.kind == ImageData::Kind::Jpeg && image.data.empty()) throw std::runtime_error("JPEG data is empty");
-}
-
-std::string creation_date() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "D:%Y%m%d%H%M%S", &local);
-  // "+0100" becomes "+01'00'".
-  char zone[8];
-  std::strftime(zone, sizeof zone, "%z", &local);
-  std::string z(zone);
-  if (z.size() == 5) z = z.substr(0, 3) + "'" + z.substr(3) + "'";
-  return stamp + z;
 }
 
 std::string image_dictionary(const ImageData& image, const std::string& length) {

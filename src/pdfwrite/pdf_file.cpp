@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 
 namespace talvorin::pdfwrite {
@@ -18,6 +19,20 @@ std::string pdf_number(double value) {
   while (out.back() == '0') out.pop_back();
   if (out.back() == '.') out.pop_back();
   return out;
+}
+
+std::string creation_date() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "D:%Y%m%d%H%M%S", &local);
+  // "+0100" becomes "+01'00'".
+  char zone[8];
+  std::strftime(zone, sizeof zone, "%z", &local);
+  std::string z(zone);
+  if (z.size() == 5) z = z.substr(0, 3) + "'" + z.substr(3) + "'";
+  return stamp + z;
 }
 
 PdfFile::PdfFile(const std::string& path) : path_(path) {

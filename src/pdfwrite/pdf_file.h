@@ -13,6 +13,9 @@ namespace talvorin::pdfwrite {
 // A number as PDF writes it: at most four decimals, no exponent, no trailing zeros.
 std::string pdf_number(double value);
 
+// Now, as a PDF date in local time ("D:20260131120000+01'00'").
+std::string creation_date();
+
 class PdfFile {
  public:
   // Creates (or empties) the file; throws std::runtime_error with the system's reason.

@@ -2,16 +2,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "backends/pdf-layout/cairo_page_writer.h"
+#include "backends/pdf-layout/direct_page_writer.h"
 #include "backends/pdf-layout/page_chunk.h"
 #include "backends/pdf-layout/paragraph_shaper.h"
 #include "backends/pdf-layout/paragraph_text.h"
-#include "backends/pdf-layout/pdf_writer.h"
 #include "backends/pdf-layout/styles.h"
 #include "backends/pdf-layout/typesetter.h"
 
@@ -36,6 +38,12 @@ std::size_t piece_end(std::string_view text) {
 
 struct Cancelled {};
 
+// TALVORIN_LAYOUT_WRITER=cairo has every document drawn by Cairo, to compare the two.
+bool cairo_asked_for() {
+  const char* writer = std::getenv("TALVORIN_LAYOUT_WRITER");
+  return writer && std::string_view(writer) == "cairo";
+}
+
 // Elements are kept small and their text in blocks of about a megabyte that never
 // move: a long document costs little more than its text, and growing it copies
 // nothing.
@@ -53,21 +61,22 @@ class CairoFlowDocument final : public FlowDocument {
     if (!elements_.empty() && points > 0) elements_.back().space_after += static_cast<float>(points);
   }
 
-  // Shaping and placing run on a second thread while this one draws, the two
+  // Shaping and placing run on a second thread while this one writes, the two
   // handing pages over through a short queue.
   void build(const PageHook& page_hook) override {
-    PdfWriter pdf(path_, page_);
+    ParagraphShaper shaper(page_.width - margins_.left - margins_.right);
+    const std::unique_ptr<PageWriter> pdf = open_writer(shaper);
     ChunkQueue queue(kQueueDepth);
-    std::thread typesetting([&] { set_pages(queue); });
+    std::thread typesetting([&] { set_pages(shaper, queue); });
     try {
       int page = 1;
       if (page_hook) page_hook(page);
       while (auto chunk = queue.pop())
-        pdf.draw(*chunk, [&] {
+        pdf->draw(*chunk, [&] {
           if (page_hook) page_hook(++page);
         });
       typesetting.join();
-      pdf.finish();
+      pdf->finish();
     } catch (...) {
       queue.cancel();
       if (typesetting.joinable()) typesetting.join();
@@ -99,9 +108,21 @@ class CairoFlowDocument final : public FlowDocument {
     return std::string_view(blocks_[element.block]).substr(element.offset, element.length);
   }
 
-  void set_pages(ChunkQueue& queue) {
+  // A document set on the fast road alone, in fonts that go in as they are, is
+  // written by the layout itself; any other by Cairo. Chosen before the first page.
+  std::unique_ptr<PageWriter> open_writer(ParagraphShaper& shaper) const {
+    const bool fast_road = std::all_of(elements_.begin(), elements_.end(), [&](const Element& element) {
+      return shaper.takes_fast_road(element.style, text_of(element));
+    });
+    if (fast_road && !cairo_asked_for()) {
+      const std::vector<StyleFont> fonts = shaper.fast_road_fonts();
+      if (DirectPageWriter::can_write(fonts)) return std::make_unique<DirectPageWriter>(path_, page_, fonts);
+    }
+    return std::make_unique<CairoPageWriter>(path_, page_);
+  }
+
+  void set_pages(ParagraphShaper& shaper, ChunkQueue& queue) {
     try {
-      ParagraphShaper shaper(page_.width - margins_.left - margins_.right);
       Typesetter typesetter(page_, margins_, [&](std::unique_ptr<PageChunk> chunk) {
         if (!queue.push(std::move(chunk))) throw Cancelled{};
       });

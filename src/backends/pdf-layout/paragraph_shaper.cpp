@@ -2,6 +2,7 @@
 
 #include <hb.h>
 #include <pango/pangocairo.h>
+#include <pango/pangofc-font.h>
 
 #include <array>
 #include <deque>
@@ -24,9 +25,11 @@ constexpr std::size_t kLongestCachedWord = 64;   // bytes; longer ones are rarel
 
 // Code points of scripts that run left to right, break at blanks and shape within a
 // word: Latin, Greek, Cyrillic and their punctuation, currency and letter-like signs.
+// Characters that may be shaped away to nothing (the soft hyphen, the grapheme
+// joiner) are not among them: every word shows at least one glyph.
 constexpr std::uint32_t kPlainLimit = 0x2150;
 bool plain_script(std::uint32_t cp) {
-  return (cp >= 0x21 && cp <= 0x7E) || (cp >= 0xA0 && cp <= 0x52F && cp != 0xAD) ||
+  return (cp >= 0x21 && cp <= 0x7E) || (cp >= 0xA0 && cp <= 0x52F && cp != 0xAD && cp != 0x34F) ||
          (cp >= 0x1E00 && cp <= 0x1FFF) || (cp >= 0x2010 && cp <= 0x2027) ||
          (cp >= 0x2030 && cp <= 0x205E) || (cp >= 0x20A0 && cp <= 0x20C0) || (cp >= 0x2100 && cp < kPlainLimit);
 }
@@ -54,7 +57,6 @@ struct ShapedWord {
   std::vector<cairo_glyph_t> glyphs;  // x from the word's start, y from the baseline
   std::vector<cairo_text_cluster_t> clusters;
   std::vector<double> cluster_x;      // where each cluster starts, then where the word ends
-  bool plain = true;                  // clusters in text order, as the fast road needs them
 
   double width() const { return cluster_x.back(); }
 };
@@ -66,6 +68,8 @@ struct StyleFace {
   hb_font_t* hb = nullptr;                   // owned by font
   cairo_scaled_font_t* scaled = nullptr;     // owned by font
   double hb_to_points = 0;
+  double size = 0;                           // points
+  bool synthetic = false;                    // emboldened or slanted by the renderer
   bool fast_road = false;
   std::vector<bool> covered;                 // plain code points the font has glyphs for
   unsigned long blank_glyph = 0;
@@ -161,6 +165,8 @@ struct ParagraphShaper::Impl {
     hb_font_get_scale(face.hb, &x_scale, &y_scale);
     if (x_scale <= 0 || matrix.xx <= 0 || matrix.xy != 0 || matrix.yx != 0) return;
     face.hb_to_points = matrix.xx / x_scale;
+    face.size = matrix.xx;
+    face.synthetic = synthetic_style(face.font);
     hb_codepoint_t blank = 0;
     if (!hb_font_get_nominal_glyph(face.hb, ' ', &blank)) return;
     face.blank_glyph = blank;
@@ -171,6 +177,33 @@ struct ParagraphShaper::Impl {
       face.covered[cp] = plain_script(cp) && hb_font_get_nominal_glyph(face.hb, cp, &glyph);
     }
     face.fast_road = true;
+  }
+
+  // Whether fontconfig asks for outlines made bolder or slanted than the file's.
+  static bool synthetic_style(PangoFont* font) {
+    if (!PANGO_IS_FC_FONT(font)) return true;
+    FcPattern* pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(font));
+    FcBool embolden = FcFalse;
+    FcMatrix* matrix = nullptr;
+    if (FcPatternGetBool(pattern, FC_EMBOLDEN, 0, &embolden) == FcResultMatch && embolden) return true;
+    return FcPatternGetMatrix(pattern, FC_MATRIX, 0, &matrix) == FcResultMatch &&
+           (matrix->xx != 1 || matrix->xy != 0 || matrix->yx != 0 || matrix->yy != 1);
+  }
+
+  // Whether text takes the fast road: the style's font shows all of it.
+  static bool fast(const StyleFace& face, std::string_view text) {
+    if (!face.fast_road) return false;
+    for (std::size_t i = 0; i < text.size();) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c < 0x80) {
+        if (c != ' ' && !face.covered[c]) return false;
+        ++i;
+      } else {
+        const std::uint32_t cp = next_code_point(text, i);
+        if (cp >= kPlainLimit || !face.covered[cp]) return false;
+      }
+    }
+    return true;
   }
 
   const ShapedWord& word(StyleFace& face, std::string_view text) {
@@ -189,32 +222,33 @@ struct ParagraphShaper::Impl {
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
 
+    // Left to right, HarfBuzz keeps clusters in text order; a cluster begins where a
+    // glyph's cluster value rises, so the clusters always cover the text end to end.
     ShapedWord shaped;
     shaped.glyphs.reserve(count);
     const double k = face.hb_to_points;
     double pen = 0;
-    shaped.plain = count > 0 && info[0].cluster == 0;
+    unsigned begin = 0;  // of the open cluster, in the word's text
     for (unsigned i = 0; i < count; ++i) {
-      if (i == 0 || info[i].cluster != info[i - 1].cluster) {
-        const unsigned next = [&] {
-          for (unsigned j = i + 1; j < count; ++j)
-            if (info[j].cluster != info[i].cluster) return info[j].cluster;
-          return static_cast<unsigned>(text.size());
-        }();
-        shaped.plain = shaped.plain && next > info[i].cluster;
-        shaped.clusters.push_back({static_cast<int>(next - info[i].cluster), 0});
+      if (i == 0 || info[i].cluster > begin) {
+        if (i > 0) {
+          shaped.clusters.back().num_bytes = static_cast<int>(info[i].cluster - begin);
+          begin = info[i].cluster;
+        }
+        shaped.clusters.push_back({0, 0});
         shaped.cluster_x.push_back(pen);
       }
       ++shaped.clusters.back().num_glyphs;
       shaped.glyphs.push_back({info[i].codepoint, pen + pos[i].x_offset * k, -pos[i].y_offset * k});
       pen += pos[i].x_advance * k;
     }
+    if (!shaped.clusters.empty()) shaped.clusters.back().num_bytes = static_cast<int>(text.size() - begin);
     shaped.cluster_x.push_back(pen);
     return shaped;
   }
 
-  // The fast road; false when the paragraph needs Pango.
-  bool shape_plain(StyleFace& face, std::string_view text, ShapedParagraph& out) {
+  // The fast road, for text that fast() accepts.
+  void shape_plain(StyleFace& face, std::string_view text, ShapedParagraph& out) {
     if (face.words.size() > kWordCacheLimit) face.words.clear();  // never while pieces point into it
     long_words.clear();
     pieces.clear();
@@ -225,27 +259,17 @@ struct ParagraphShaper::Impl {
       blank = blank_after;
       start = end + (blank_after ? 1 : 0);
     };
-    for (std::size_t i = 0; i < text.size();) {
-      const char c = text[i];
-      if (c == ' ') {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == ' ') {
         cut(i, true);
-        ++i;
-      } else if (static_cast<unsigned char>(c) < 0x80) {
-        if (!face.covered[static_cast<unsigned char>(c)]) return false;
-        ++i;
-        // A hyphen inside a word is a place to break after.
-        if (c == '-' && i >= 2 && ascii_letter(text[i - 2]) && i < text.size() && ascii_letter(text[i])) cut(i, false);
-      } else {
-        const std::uint32_t cp = next_code_point(text, i);
-        if (cp >= kPlainLimit || !face.covered[cp]) return false;
+      } else if (text[i] == '-' && i > 0 && ascii_letter(text[i - 1]) && i + 1 < text.size() &&
+                 ascii_letter(text[i + 1])) {
+        cut(i + 1, false);  // a hyphen inside a word is a place to break after
       }
     }
     cut(text.size(), false);
 
-    for (Piece& piece : pieces) {
-      piece.word = &word(face, text.substr(piece.begin, piece.length));
-      if (!piece.word->plain) return false;
-    }
+    for (Piece& piece : pieces) piece.word = &word(face, text.substr(piece.begin, piece.length));
 
     LineFiller fill{face, text, out};
     for (const Piece& piece : pieces) {
@@ -268,7 +292,6 @@ struct ParagraphShaper::Impl {
       }
     }
     if (!fill.empty) fill.end_line();
-    return true;
   }
 
   // Appends glyphs to the line being filled and ends lines.
@@ -378,9 +401,22 @@ void ParagraphShaper::shape(int style, std::string_view text, ShapedParagraph& o
   out.clear();
   if (text.empty()) return;
   StyleFace& face = impl_->face(style);
-  if (face.fast_road && impl_->shape_plain(face, text, out)) return;
-  out.clear();
-  impl_->shape_with_pango(face, text, out);
+  if (Impl::fast(face, text))
+    impl_->shape_plain(face, text, out);
+  else
+    impl_->shape_with_pango(face, text, out);
+}
+
+bool ParagraphShaper::takes_fast_road(int style, std::string_view text) {
+  return text.empty() || Impl::fast(impl_->face(style), text);
+}
+
+std::vector<StyleFont> ParagraphShaper::fast_road_fonts() const {
+  std::vector<StyleFont> fonts;
+  for (const auto& face : impl_->faces)
+    if (face && face->fast_road)
+      fonts.push_back({face->scaled, hb_font_get_face(face->hb), face->size, face->synthetic});
+  return fonts;
 }
 
 }  // namespace talvorin::backends::layout

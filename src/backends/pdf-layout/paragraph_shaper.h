@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "backends/pdf-layout/shaped_text.h"
 
@@ -26,6 +27,12 @@ class ParagraphShaper {
 
   // Sets text (plain, single-spaced) in the style of that index into out.
   void shape(int style, std::string_view text, ShapedParagraph& out);
+
+  // Whether shape() sets text on the fast road, in the style's own font alone.
+  bool takes_fast_road(int style, std::string_view text);
+  // The fonts of the styles loaded so far that take the fast road; they live as
+  // long as the shaper.
+  std::vector<StyleFont> fast_road_fonts() const;
 
  private:
   struct Impl;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cairo.h>
+#include <hb.h>
 
 #include <cstdint>
 #include <string>
@@ -47,6 +48,15 @@ struct ShapedLine {
   double height;
   std::uint32_t run_end;
   std::uint32_t text_begin;  // where the line starts in the paragraph's text
+};
+
+// A font that text is shaped in on the fast road, as a PDF writer of its own would
+// embed it: runs name it by its scaled font.
+struct StyleFont {
+  cairo_scaled_font_t* scaled;
+  hb_face_t* face;  // the font file's face; glyph ids are its own
+  double size;      // points
+  bool synthetic;   // drawn bolder or slanted than its outlines
 };
 
 // One paragraph broken into lines. Glyph x is counted from the line's start and y

@@ -1,4 +1,4 @@
-#include "backends/pdf-layout/pdf_writer.h"
+#include "backends/pdf-layout/cairo_page_writer.h"
 
 #include <cairo-pdf.h>
 
@@ -16,22 +16,22 @@ std::runtime_error system_error(int error, const std::string& path) {
 
 }  // namespace
 
-PdfWriter::PdfWriter(const std::string& path, PageSize page) : path_(path) {
+CairoPageWriter::CairoPageWriter(const std::string& path, PageSize page) : path_(path) {
   if (!(page.width > 0 && page.height > 0)) throw std::runtime_error("page size must be positive");
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_) throw system_error(errno, path);
-  surface_ = cairo_pdf_surface_create_for_stream(&PdfWriter::write, this, page.width, page.height);
+  surface_ = cairo_pdf_surface_create_for_stream(&CairoPageWriter::write, this, page.width, page.height);
   cr_ = cairo_create(surface_);
 }
 
-PdfWriter::~PdfWriter() {
+CairoPageWriter::~CairoPageWriter() {
   if (cr_) cairo_destroy(cr_);
   if (surface_) cairo_surface_destroy(surface_);
   if (file_) std::fclose(file_);
 }
 
-cairo_status_t PdfWriter::write(void* closure, const unsigned char* data, unsigned int length) {
-  auto* self = static_cast<PdfWriter*>(closure);
+cairo_status_t CairoPageWriter::write(void* closure, const unsigned char* data, unsigned int length) {
+  auto* self = static_cast<CairoPageWriter*>(closure);
   if (self->write_error_) return CAIRO_STATUS_WRITE_ERROR;
   if (std::fwrite(data, 1, length, self->file_) != length) {
     self->write_error_ = errno ? errno : EIO;
@@ -40,16 +40,17 @@ cairo_status_t PdfWriter::write(void* closure, const unsigned char* data, unsign
   return CAIRO_STATUS_SUCCESS;
 }
 
-void PdfWriter::show(const GlyphRun& run, const cairo_glyph_t* glyphs, int glyph_count,
-                     const cairo_text_cluster_t* clusters, int cluster_count, const char* text, int text_length) {
+void CairoPageWriter::show(const GlyphRun& run, std::span<const cairo_glyph_t> glyphs,
+                           std::span<const cairo_text_cluster_t> clusters, std::string_view text) {
   cairo_set_scaled_font(cr_, run.font);
-  cairo_show_text_glyphs(cr_, text, text_length, glyphs, glyph_count, clusters, cluster_count,
+  cairo_show_text_glyphs(cr_, text.data(), static_cast<int>(text.size()), glyphs.data(), static_cast<int>(glyphs.size()),
+                         clusters.data(), static_cast<int>(clusters.size()),
                          run.backward ? CAIRO_TEXT_CLUSTER_FLAG_BACKWARD : cairo_text_cluster_flags_t{});
 }
 
-void PdfWriter::next_page() { cairo_show_page(cr_); }
+void CairoPageWriter::next_page() { cairo_show_page(cr_); }
 
-void PdfWriter::finish() {
+void CairoPageWriter::finish() {
   const cairo_status_t drawing = cairo_status(cr_);
   cairo_destroy(cr_);
   cr_ = nullptr;

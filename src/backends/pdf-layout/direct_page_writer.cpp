@@ -1,0 +1,193 @@
+#include "backends/pdf-layout/direct_page_writer.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "backends/pdf-layout/embedded_font.h"
+
+namespace talvorin::backends::layout {
+
+namespace {
+
+using pdfwrite::pdf_number;
+
+constexpr int kFlateLevel = 1;  // content streams are large and repetitive: speed counts most
+
+std::string ref(int object) { return std::to_string(object) + " 0 R"; }
+
+}  // namespace
+
+bool DirectPageWriter::can_write(std::span<const StyleFont> fonts) {
+  for (const StyleFont& font : fonts)
+    if (font.synthetic || !font.face || !(font.size > 0) || !EmbeddedFont::can_embed(font.face)) return false;
+  return true;
+}
+
+DirectPageWriter::DirectPageWriter(const std::string& path, PageSize page, std::span<const StyleFont> fonts)
+    : pdf_(path), page_(page), deflater_(kFlateLevel) {
+  if (!(page.width > 0 && page.height > 0)) throw std::runtime_error("page size must be positive");
+  for (const StyleFont& style : fonts) {
+    int index = 0;
+    while (index < static_cast<int>(fonts_.size()) && fonts_[index]->face() != style.face) ++index;
+    if (index == static_cast<int>(fonts_.size())) fonts_.push_back(std::make_unique<EmbeddedFont>(style.face));
+    uses_.push_back({style.scaled, index, style.size});
+  }
+  catalog_ = pdf_.reserve();
+  pages_ = pdf_.reserve();
+  resources_ = pdf_.reserve();
+  info_ = pdf_.reserve();
+}
+
+DirectPageWriter::~DirectPageWriter() = default;
+
+const DirectPageWriter::FontUse& DirectPageWriter::use_of(cairo_scaled_font_t* scaled) const {
+  for (const FontUse& use : uses_)
+    if (use.scaled == scaled) return use;
+  throw std::logic_error("text in a font the PDF writer was not given");
+}
+
+void DirectPageWriter::show(const GlyphRun& run, std::span<const cairo_glyph_t> glyphs,
+                            std::span<const cairo_text_cluster_t> clusters, std::string_view text) {
+  if (run.backward) throw std::logic_error("right-to-left text for the PDF writer of the fast road");
+  const FontUse& use = use_of(run.font);
+  EmbeddedFont& font = *fonts_[use.font];
+  if (!in_text_) {
+    content_ += "BT\n";
+    in_text_ = true;
+  }
+  if (font_ != &use) {
+    close_array();
+    content_ += "/F" + std::to_string(use.font) + " " + pdf_number(use.size) + " Tf\n";
+    font_ = &use;
+  }
+  std::size_t glyph = 0, byte = 0;
+  for (const cairo_text_cluster_t& cluster : clusters) {
+    const auto shown = glyphs.subspan(glyph, static_cast<std::size_t>(cluster.num_glyphs));
+    const std::string_view said = text.substr(byte, static_cast<std::size_t>(cluster.num_bytes));
+    if (font.show(shown, said)) {
+      for (const cairo_glyph_t& g : shown) place(g, font, use.size);
+    } else {
+      // The font's map would read these glyphs otherwise: the page says the text.
+      close_array();
+      content_ += "/Span << /ActualText " + utf16_hex_string(said) + " >> BDC\n";
+      for (const cairo_glyph_t& g : shown) place(g, font, use.size);
+      close_array();
+      content_ += "EMC\n";
+    }
+    glyph += shown.size();
+    byte += said.size();
+  }
+}
+
+// Glyphs of a line go into one TJ: after each, the pen moves by its width, and a
+// number moves it on to where the next glyph was placed (kerning). A glyph off the
+// line's baseline starts anew.
+void DirectPageWriter::place(const cairo_glyph_t& glyph, const EmbeddedFont& font, double size) {
+  const double y = page_.height - glyph.y;
+  if (!on_line_ || y != line_y_) {
+    close_array();
+    content_ += "1 0 0 1 " + pdf_number(glyph.x) + " " + pdf_number(y) + " Tm\n";
+    on_line_ = true;
+    line_y_ = y;
+    pen_ = glyph.x;
+  }
+  if (!in_array_) {
+    content_ += '[';
+    in_array_ = true;
+  }
+  // Shaping rounds advances a little differently from the font's widths; a
+  // thousandth of an em (a hundredth of a point) is left to drift.
+  const double gap = (pen_ - glyph.x) * 1000 / size;
+  if (std::fabs(gap) >= 1) {
+    const long move = std::lround(gap);
+    close_string();
+    content_ += std::to_string(move);
+    pen_ -= static_cast<double>(move) * size / 1000;
+  }
+  if (!in_string_) {
+    content_ += '(';
+    in_string_ = true;
+  }
+  const auto id = static_cast<unsigned>(glyph.index);
+  for (const unsigned char byte : {static_cast<unsigned char>(id >> 8), static_cast<unsigned char>(id & 0xFF)}) {
+    if (byte == '(' || byte == ')' || byte == '\\') {
+      content_ += '\\';
+      content_ += static_cast<char>(byte);
+    } else if (byte == '\r') {
+      content_ += "\\r";  // a bare one would be read as a line feed
+    } else {
+      content_ += static_cast<char>(byte);
+    }
+  }
+  pen_ += font.width(id) * size / 1000;
+}
+
+void DirectPageWriter::close_string() {
+  if (!in_string_) return;
+  content_ += ')';
+  in_string_ = false;
+}
+
+void DirectPageWriter::close_array() {
+  close_string();
+  if (!in_array_) return;
+  content_ += "]TJ\n";
+  in_array_ = false;
+}
+
+void DirectPageWriter::next_page() { end_page(); }
+
+void DirectPageWriter::end_page() {
+  close_array();
+  if (in_text_) content_ += "ET\n";
+  const std::string_view packed = deflater_.compress(content_);
+  const int page = pdf_.reserve(), contents = pdf_.reserve();
+  pdf_.begin_object(contents);
+  pdf_.write("<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n");
+  pdf_.write(packed);
+  pdf_.write("\nendstream");
+  pdf_.end_object();
+  pdf_.begin_object(page);
+  pdf_.write("<< /Type /Page /Parent " + ref(pages_) + " /MediaBox [0 0 " + pdf_number(page_.width) + " " +
+             pdf_number(page_.height) + "] /Resources " + ref(resources_) + " /Contents " + ref(contents) + " >>");
+  pdf_.end_object();
+  page_objects_.push_back(page);
+
+  content_.clear();
+  in_text_ = false;
+  font_ = nullptr;
+  on_line_ = false;
+}
+
+void DirectPageWriter::finish() {
+  end_page();
+
+  std::string font_resources;
+  for (std::size_t i = 0; i < fonts_.size(); ++i) {
+    if (!fonts_[i]->used()) continue;
+    const int font = pdf_.reserve();
+    fonts_[i]->write(pdf_, font, deflater_);
+    font_resources += " /F" + std::to_string(i) + " " + ref(font);
+  }
+  pdf_.begin_object(resources_);
+  pdf_.write("<< /Font <<" + font_resources + " >> >>");
+  pdf_.end_object();
+
+  std::string kids;
+  for (int page : page_objects_) kids += (kids.empty() ? "" : " ") + ref(page);
+  pdf_.begin_object(pages_);
+  pdf_.write("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(page_objects_.size()) + " >>");
+  pdf_.end_object();
+
+  pdf_.begin_object(catalog_);
+  pdf_.write("<< /Type /Catalog /Pages " + ref(pages_) + " >>");
+  pdf_.end_object();
+
+  pdf_.begin_object(info_);
+  pdf_.write("<< /Producer (TALVORIN) /CreationDate (" + pdfwrite::creation_date() + ") >>");
+  pdf_.end_object();
+
+  pdf_.finish(catalog_, info_);
+}
+
+}  // namespace talvorin::backends::layout

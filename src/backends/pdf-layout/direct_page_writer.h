@@ -1,0 +1,76 @@
+// A PDF file written by the layout itself, for documents set entirely on the fast
+// road in fonts that go in as they are: left-to-right runs, each glyph showing its
+// own text. Much quicker than Cairo, which records every page and then replays it.
+//
+// - Text is real text: Type0 fonts over the TrueType files cut down to the glyphs
+//   used (glyph ids kept), /W widths, a ToUnicode map, and /ActualText where a glyph
+//   shows other text than the map gives it.
+// - Each page's content is one Flate stream: a text line is one TJ whose numbers put
+//   every glyph where the typesetter placed it.
+// - A classic cross-reference table, and a catalog of nothing but the pages, so that
+//   document information can be added by an appended update.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "backends/api/geometry.h"
+#include "backends/pdf-layout/flate.h"
+#include "backends/pdf-layout/page_writer.h"
+#include "pdfwrite/pdf_file.h"
+
+namespace talvorin::backends::layout {
+
+class EmbeddedFont;
+
+class DirectPageWriter final : public PageWriter {
+ public:
+  // Whether it can write text set in these fonts.
+  static bool can_write(std::span<const StyleFont> fonts);
+
+  // fonts: every font the runs may name. Opens the file; throws with the system's
+  // reason when it cannot be written.
+  DirectPageWriter(const std::string& path, PageSize page, std::span<const StyleFont> fonts);
+  ~DirectPageWriter() override;
+
+  void finish() override;
+
+ private:
+  struct FontUse {
+    cairo_scaled_font_t* scaled;
+    int font;  // index into fonts_
+    double size;
+  };
+
+  void show(const GlyphRun& run, std::span<const cairo_glyph_t> glyphs, std::span<const cairo_text_cluster_t> clusters,
+            std::string_view text) override;
+  void next_page() override;
+
+  const FontUse& use_of(cairo_scaled_font_t* scaled) const;
+  void place(const cairo_glyph_t& glyph, const EmbeddedFont& font, double size);
+  void close_string();
+  void close_array();
+  void end_page();
+
+  pdfwrite::PdfFile pdf_;
+  PageSize page_;
+  Deflater deflater_;
+  std::vector<std::unique_ptr<EmbeddedFont>> fonts_;  // one for each font file
+  std::vector<FontUse> uses_;
+  int catalog_, pages_, resources_, info_;
+  std::vector<int> page_objects_;
+
+  // The page being drawn, and where its text stands.
+  std::string content_;
+  bool in_text_ = false;       // between BT and ET
+  const FontUse* font_ = nullptr;
+  bool on_line_ = false;       // a text matrix is set for line_y_
+  double line_y_ = 0;
+  double pen_ = 0;             // where the next glyph goes unless moved, points
+  bool in_array_ = false;      // inside a TJ's [ ]
+  bool in_string_ = false;     // inside its ( )
+};
+
+}  // namespace talvorin::backends::layout
