@@ -1,6 +1,7 @@
 #include "backends/pdf-layout/direct_page_writer.h"
 
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 #include "backends/pdf-layout/embedded_font.h"
@@ -14,6 +15,22 @@ using pdfwrite::pdf_number;
 constexpr int kFlateLevel = 1;  // content streams are large and repetitive: speed counts most
 
 std::string ref(int object) { return std::to_string(object) + " 0 R"; }
+
+// Line positions are kept in ten-thousandths of a point and each line is written as
+// a move from the one before: exact, so no rounding adds up down the page.
+std::int64_t fixed(double points) { return std::llround(points * 10000); }
+
+std::string fixed_text(std::int64_t value) {
+  std::string text = value < 0 ? "-" : "";
+  const std::uint64_t magnitude = value < 0 ? -static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  text += std::to_string(magnitude / 10000);
+  if (std::uint64_t fraction = magnitude % 10000) {
+    std::string digits = std::to_string(10000 + fraction).substr(1);
+    while (digits.back() == '0') digits.pop_back();
+    text += '.' + digits;
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -30,7 +47,7 @@ DirectPageWriter::DirectPageWriter(const std::string& path, PageSize page, std::
     int index = 0;
     while (index < static_cast<int>(fonts_.size()) && fonts_[index]->face() != style.face) ++index;
     if (index == static_cast<int>(fonts_.size())) fonts_.push_back(std::make_unique<EmbeddedFont>(style.face));
-    uses_.push_back({style.scaled, index, style.size});
+    uses_.push_back({style.scaled, index, style.size, 1000 / style.size});
   }
   catalog_ = pdf_.reserve();
   pages_ = pdf_.reserve();
@@ -65,12 +82,12 @@ void DirectPageWriter::show(const GlyphRun& run, std::span<const cairo_glyph_t> 
     const auto shown = glyphs.subspan(glyph, static_cast<std::size_t>(cluster.num_glyphs));
     const std::string_view said = text.substr(byte, static_cast<std::size_t>(cluster.num_bytes));
     if (font.show(shown, said)) {
-      for (const cairo_glyph_t& g : shown) place(g, font, use.size);
+      for (const cairo_glyph_t& g : shown) place(g, font, use);
     } else {
       // The font's map would read these glyphs otherwise: the page says the text.
       close_array();
       content_ += "/Span << /ActualText " + utf16_hex_string(said) + " >> BDC\n";
-      for (const cairo_glyph_t& g : shown) place(g, font, use.size);
+      for (const cairo_glyph_t& g : shown) place(g, font, use);
       close_array();
       content_ += "EMC\n";
     }
@@ -82,14 +99,17 @@ void DirectPageWriter::show(const GlyphRun& run, std::span<const cairo_glyph_t> 
 // Glyphs of a line go into one TJ: after each, the pen moves by its width, and a
 // number moves it on to where the next glyph was placed (kerning). A glyph off the
 // line's baseline starts anew.
-void DirectPageWriter::place(const cairo_glyph_t& glyph, const EmbeddedFont& font, double size) {
+void DirectPageWriter::place(const cairo_glyph_t& glyph, const EmbeddedFont& font, const FontUse& use) {
   const double y = page_.height - glyph.y;
-  if (!on_line_ || y != line_y_) {
+  if (!on_line_ || y != baseline_) {
     close_array();
-    content_ += "1 0 0 1 " + pdf_number(glyph.x) + " " + pdf_number(y) + " Tm\n";
+    const std::int64_t x = fixed(glyph.x), line_y = fixed(y);
+    content_ += fixed_text(x - line_x_) + ' ' + fixed_text(line_y - line_y_) + " Td\n";
+    line_x_ = x;
+    line_y_ = line_y;
     on_line_ = true;
-    line_y_ = y;
-    pen_ = glyph.x;
+    baseline_ = y;
+    pen_ = static_cast<double>(x) / 10000;
   }
   if (!in_array_) {
     content_ += '[';
@@ -97,12 +117,12 @@ void DirectPageWriter::place(const cairo_glyph_t& glyph, const EmbeddedFont& fon
   }
   // Shaping rounds advances a little differently from the font's widths; a
   // thousandth of an em (a hundredth of a point) is left to drift.
-  const double gap = (pen_ - glyph.x) * 1000 / size;
-  if (std::fabs(gap) >= 1) {
+  const double gap = (pen_ - glyph.x) * use.units_per_point;
+  if (gap >= 1 || gap <= -1) {
     const long move = std::lround(gap);
     close_string();
     content_ += std::to_string(move);
-    pen_ -= static_cast<double>(move) * size / 1000;
+    pen_ -= static_cast<double>(move) / use.units_per_point;
   }
   if (!in_string_) {
     content_ += '(';
@@ -119,7 +139,7 @@ void DirectPageWriter::place(const cairo_glyph_t& glyph, const EmbeddedFont& fon
       content_ += static_cast<char>(byte);
     }
   }
-  pen_ += font.width(id) * size / 1000;
+  pen_ += font.width(id) / use.units_per_point;
 }
 
 void DirectPageWriter::close_string() {
@@ -157,6 +177,7 @@ void DirectPageWriter::end_page() {
   in_text_ = false;
   font_ = nullptr;
   on_line_ = false;
+  line_x_ = line_y_ = 0;
 }
 
 void DirectPageWriter::finish() {

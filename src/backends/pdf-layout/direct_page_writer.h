@@ -5,12 +5,13 @@
 // - Text is real text: Type0 fonts over the TrueType files cut down to the glyphs
 //   used (glyph ids kept), /W widths, a ToUnicode map, and /ActualText where a glyph
 //   shows other text than the map gives it.
-// - Each page's content is one Flate stream: a text line is one TJ whose numbers put
-//   every glyph where the typesetter placed it.
+// - Each page's content is one Flate stream: a text line is a move from the line
+//   before and one TJ whose numbers put every glyph where the typesetter placed it.
 // - A classic cross-reference table, and a catalog of nothing but the pages, so that
 //   document information can be added by an appended update.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -42,6 +43,7 @@ class DirectPageWriter final : public PageWriter {
     cairo_scaled_font_t* scaled;
     int font;  // index into fonts_
     double size;
+    double units_per_point;  // thousandths of the size in a point
   };
 
   void show(const GlyphRun& run, std::span<const cairo_glyph_t> glyphs, std::span<const cairo_text_cluster_t> clusters,
@@ -49,7 +51,7 @@ class DirectPageWriter final : public PageWriter {
   void next_page() override;
 
   const FontUse& use_of(cairo_scaled_font_t* scaled) const;
-  void place(const cairo_glyph_t& glyph, const EmbeddedFont& font, double size);
+  void place(const cairo_glyph_t& glyph, const EmbeddedFont& font, const FontUse& use);
   void close_string();
   void close_array();
   void end_page();
@@ -66,8 +68,9 @@ class DirectPageWriter final : public PageWriter {
   std::string content_;
   bool in_text_ = false;       // between BT and ET
   const FontUse* font_ = nullptr;
-  bool on_line_ = false;       // a text matrix is set for line_y_
-  double line_y_ = 0;
+  bool on_line_ = false;       // the line's start is set for glyphs on baseline_
+  double baseline_ = 0;
+  std::int64_t line_x_ = 0, line_y_ = 0;  // the line's start, ten-thousandths of a point
   double pen_ = 0;             // where the next glyph goes unless moved, points
   bool in_array_ = false;      // inside a TJ's [ ]
   bool in_string_ = false;     // inside its ( )

@@ -317,15 +317,19 @@ struct ParagraphShaper::Impl {
         glyph += w.clusters[c].num_glyphs;
         byte += w.clusters[c].num_bytes;
       }
-      if (empty) line_begin = text_begin + u32(byte);
-      const double shift = pen - w.cluster_x[first];
-      std::size_t bytes = 0;
+      std::size_t glyph_end = glyph, bytes = 0;
       for (std::size_t c = first; c < end; ++c) {
-        for (int g = 0; g < w.clusters[c].num_glyphs; ++g, ++glyph)
-          out.glyphs.push_back({w.glyphs[glyph].index, w.glyphs[glyph].x + shift, w.glyphs[glyph].y});
-        out.clusters.push_back(w.clusters[c]);
+        glyph_end += w.clusters[c].num_glyphs;
         bytes += w.clusters[c].num_bytes;
       }
+      if (empty) line_begin = text_begin + u32(byte);
+      const double shift = pen - w.cluster_x[first];
+      const std::size_t at = out.glyphs.size();
+      out.glyphs.resize(at + glyph_end - glyph);
+      cairo_glyph_t* to = out.glyphs.data() + at;
+      for (; glyph < glyph_end; ++glyph, ++to) *to = {w.glyphs[glyph].index, w.glyphs[glyph].x + shift, w.glyphs[glyph].y};
+      out.clusters.insert(out.clusters.end(), w.clusters.begin() + static_cast<std::ptrdiff_t>(first),
+                          w.clusters.begin() + static_cast<std::ptrdiff_t>(end));
       out.text.append(text.substr(text_begin + byte, bytes));
       pen += w.cluster_x[end] - w.cluster_x[first];
       empty = false;

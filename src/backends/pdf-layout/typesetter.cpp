@@ -15,6 +15,16 @@ constexpr int kLinesKeptUnderHeading = 2;
 
 double advance_of(const TextStyle& style, const ShapedLine& line) { return std::max(style.leading, line.height); }
 
+// With room for a full chunk from the start: grown step by step, it would be copied
+// over and over.
+std::unique_ptr<PageChunk> empty_chunk() {
+  auto chunk = std::make_unique<PageChunk>();
+  chunk->glyphs.reserve(2 * kChunkGlyphs);
+  chunk->clusters.reserve(2 * kChunkGlyphs);
+  chunk->text.reserve(2 * kChunkGlyphs);
+  return chunk;
+}
+
 }  // namespace
 
 Typesetter::Typesetter(PageSize page, Margins margins, Sink sink)
@@ -22,7 +32,7 @@ Typesetter::Typesetter(PageSize page, Margins margins, Sink sink)
       bottom_(page.height - margins.bottom),
       y_(margins.top),
       sink_(std::move(sink)),
-      chunk_(std::make_unique<PageChunk>()) {}
+      chunk_(empty_chunk()) {}
 
 void Typesetter::paragraph(int style_index, const ShapedParagraph& shaped, std::size_t line_count, bool continued) {
   if (line_count == 0) return;
@@ -46,7 +56,7 @@ void Typesetter::paragraph(int style_index, const ShapedParagraph& shaped, std::
   }
   if (chunk_->glyphs.size() >= kChunkGlyphs) {
     sink_(std::move(chunk_));
-    chunk_ = std::make_unique<PageChunk>();
+    chunk_ = empty_chunk();
   }
 }
 
@@ -56,7 +66,7 @@ void Typesetter::space(double points) {
 
 void Typesetter::finish() {
   sink_(std::move(chunk_));
-  chunk_ = std::make_unique<PageChunk>();
+  chunk_ = empty_chunk();
 }
 
 void Typesetter::new_page() {
@@ -73,9 +83,12 @@ void Typesetter::place(const ShapedParagraph& shaped, const ShapedLine& line, st
   std::uint32_t text = first_run ? shaped.runs[first_run - 1].text_end : 0;
   for (std::uint32_t r = first_run; r < line.run_end; ++r) {
     const GlyphRun& run = shaped.runs[r];
-    for (; glyph < run.glyph_end; ++glyph) {
+    const std::size_t at = chunk_->glyphs.size();
+    chunk_->glyphs.resize(at + run.glyph_end - glyph);
+    cairo_glyph_t* to = chunk_->glyphs.data() + at;
+    for (; glyph < run.glyph_end; ++glyph, ++to) {
       const cairo_glyph_t& g = shaped.glyphs[glyph];
-      chunk_->glyphs.push_back({g.index, x + g.x, baseline + g.y});
+      *to = {g.index, x + g.x, baseline + g.y};
     }
     chunk_->clusters.insert(chunk_->clusters.end(), shaped.clusters.begin() + cluster,
                             shaped.clusters.begin() + run.cluster_end);
