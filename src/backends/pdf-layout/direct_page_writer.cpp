@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <stdexcept>
 
 #include "backends/pdf-layout/embedded_font.h"
@@ -13,6 +14,8 @@ namespace {
 using pdfwrite::pdf_number;
 
 constexpr int kFlateLevel = 1;  // content streams are large and repetitive: speed counts most
+constexpr std::size_t kPagesQueued = 8;  // drawn, waiting to be compressed
+constexpr std::size_t kPageContentBytes = 16384;  // room for a page of body text
 
 std::string ref(int object) { return std::to_string(object) + " 0 R"; }
 
@@ -41,21 +44,53 @@ bool DirectPageWriter::can_write(std::span<const StyleFont> fonts) {
 }
 
 DirectPageWriter::DirectPageWriter(const std::string& path, PageSize page, std::span<const StyleFont> fonts)
-    : pdf_(path), page_(page), deflater_(kFlateLevel) {
+    : pdf_(path), page_(page), deflater_(kFlateLevel), drawn_pages_(kPagesQueued) {
   if (!(page.width > 0 && page.height > 0)) throw std::runtime_error("page size must be positive");
   for (const StyleFont& style : fonts) {
     int index = 0;
     while (index < static_cast<int>(fonts_.size()) && fonts_[index]->face() != style.face) ++index;
     if (index == static_cast<int>(fonts_.size())) fonts_.push_back(std::make_unique<EmbeddedFont>(style.face));
-    uses_.push_back({style.scaled, index, style.size, 1000 / style.size});
+    uses_.push_back({style.scaled, index, style.size, 1000 / style.size, style.size / 1000});
   }
   catalog_ = pdf_.reserve();
   pages_ = pdf_.reserve();
   resources_ = pdf_.reserve();
   info_ = pdf_.reserve();
+  content_.reserve(kPageContentBytes);
+  page_writing_ = std::thread([this] { write_pages(); });
 }
 
-DirectPageWriter::~DirectPageWriter() = default;
+DirectPageWriter::~DirectPageWriter() {
+  if (page_writing_.joinable()) {
+    drawn_pages_.cancel();
+    page_writing_.join();
+  }
+}
+
+// Until finish() the file is this thread's alone.
+void DirectPageWriter::write_pages() {
+  try {
+    while (auto content = drawn_pages_.pop()) write_page(*content);
+  } catch (...) {
+    writing_failure_ = std::current_exception();
+    drawn_pages_.cancel();
+  }
+}
+
+void DirectPageWriter::write_page(std::string_view content) {
+  const std::string_view packed = deflater_.compress(content);
+  const int page = pdf_.reserve(), contents = pdf_.reserve();
+  pdf_.begin_object(contents);
+  pdf_.write("<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n");
+  pdf_.write(packed);
+  pdf_.write("\nendstream");
+  pdf_.end_object();
+  pdf_.begin_object(page);
+  pdf_.write("<< /Type /Page /Parent " + ref(pages_) + " /MediaBox [0 0 " + pdf_number(page_.width) + " " +
+             pdf_number(page_.height) + "] /Resources " + ref(resources_) + " /Contents " + ref(contents) + " >>");
+  pdf_.end_object();
+  page_objects_.push_back(page);
+}
 
 const DirectPageWriter::FontUse& DirectPageWriter::use_of(cairo_scaled_font_t* scaled) const {
   for (const FontUse& use : uses_)
@@ -99,47 +134,53 @@ void DirectPageWriter::show(const GlyphRun& run, std::span<const cairo_glyph_t> 
 // Glyphs of a line go into one TJ: after each, the pen moves by its width, and a
 // number moves it on to where the next glyph was placed (kerning). A glyph off the
 // line's baseline starts anew.
-void DirectPageWriter::place(const cairo_glyph_t& glyph, const EmbeddedFont& font, const FontUse& use) {
+inline void DirectPageWriter::place(const cairo_glyph_t& glyph, const EmbeddedFont& font, const FontUse& use) {
   const double y = page_.height - glyph.y;
-  if (!on_line_ || y != baseline_) {
-    close_array();
-    const std::int64_t x = fixed(glyph.x), line_y = fixed(y);
-    content_ += fixed_text(x - line_x_) + ' ' + fixed_text(line_y - line_y_) + " Td\n";
-    line_x_ = x;
-    line_y_ = line_y;
-    on_line_ = true;
-    baseline_ = y;
-    pen_ = static_cast<double>(x) / 10000;
+  if (!on_line_ || y != baseline_) start_line(glyph.x, y);
+  // Shaping rounds advances a little differently from the font's widths; a
+  // thousandth of an em (a hundredth of a point) is left to drift.
+  const double gap = (pen_ - glyph.x) * use.units_per_point;
+  if (gap >= 1 || gap <= -1) move_pen(gap, use);
+  if (!in_string_) {
+    content_ += in_array_ ? "(" : "[(";
+    in_array_ = in_string_ = true;
   }
+  const auto id = static_cast<unsigned>(glyph.index);
+  put_string_byte(static_cast<char>(id >> 8));
+  put_string_byte(static_cast<char>(id & 0xFF));
+  pen_ += font.width(id) * use.points_per_unit;
+}
+
+inline void DirectPageWriter::put_string_byte(char byte) {
+  if (byte == '(' || byte == ')' || byte == '\\') {
+    content_ += '\\';
+  } else if (byte == '\r') {
+    content_ += "\\";
+    byte = 'r';  // a bare one would be read as a line feed
+  }
+  content_ += byte;
+}
+
+void DirectPageWriter::start_line(double x, double y) {
+  close_array();
+  const std::int64_t line_x = fixed(x), line_y = fixed(y);
+  content_ += fixed_text(line_x - line_x_) + ' ' + fixed_text(line_y - line_y_) + " Td\n";
+  line_x_ = line_x;
+  line_y_ = line_y;
+  on_line_ = true;
+  baseline_ = y;
+  pen_ = static_cast<double>(line_x) / 10000;
+}
+
+void DirectPageWriter::move_pen(double gap, const FontUse& use) {
+  const long move = std::lround(gap);
+  close_string();
   if (!in_array_) {
     content_ += '[';
     in_array_ = true;
   }
-  // Shaping rounds advances a little differently from the font's widths; a
-  // thousandth of an em (a hundredth of a point) is left to drift.
-  const double gap = (pen_ - glyph.x) * use.units_per_point;
-  if (gap >= 1 || gap <= -1) {
-    const long move = std::lround(gap);
-    close_string();
-    content_ += std::to_string(move);
-    pen_ -= static_cast<double>(move) / use.units_per_point;
-  }
-  if (!in_string_) {
-    content_ += '(';
-    in_string_ = true;
-  }
-  const auto id = static_cast<unsigned>(glyph.index);
-  for (const unsigned char byte : {static_cast<unsigned char>(id >> 8), static_cast<unsigned char>(id & 0xFF)}) {
-    if (byte == '(' || byte == ')' || byte == '\\') {
-      content_ += '\\';
-      content_ += static_cast<char>(byte);
-    } else if (byte == '\r') {
-      content_ += "\\r";  // a bare one would be read as a line feed
-    } else {
-      content_ += static_cast<char>(byte);
-    }
-  }
-  pen_ += font.width(id) / use.units_per_point;
+  content_ += std::to_string(move);
+  pen_ -= static_cast<double>(move) * use.points_per_unit;
 }
 
 void DirectPageWriter::close_string() {
@@ -160,20 +201,9 @@ void DirectPageWriter::next_page() { end_page(); }
 void DirectPageWriter::end_page() {
   close_array();
   if (in_text_) content_ += "ET\n";
-  const std::string_view packed = deflater_.compress(content_);
-  const int page = pdf_.reserve(), contents = pdf_.reserve();
-  pdf_.begin_object(contents);
-  pdf_.write("<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n");
-  pdf_.write(packed);
-  pdf_.write("\nendstream");
-  pdf_.end_object();
-  pdf_.begin_object(page);
-  pdf_.write("<< /Type /Page /Parent " + ref(pages_) + " /MediaBox [0 0 " + pdf_number(page_.width) + " " +
-             pdf_number(page_.height) + "] /Resources " + ref(resources_) + " /Contents " + ref(contents) + " >>");
-  pdf_.end_object();
-  page_objects_.push_back(page);
-
-  content_.clear();
+  if (!drawn_pages_.push(std::move(content_))) std::rethrow_exception(writing_failure_);
+  content_ = std::string();
+  content_.reserve(kPageContentBytes);
   in_text_ = false;
   font_ = nullptr;
   on_line_ = false;
@@ -182,6 +212,9 @@ void DirectPageWriter::end_page() {
 
 void DirectPageWriter::finish() {
   end_page();
+  drawn_pages_.close();
+  page_writing_.join();
+  if (writing_failure_) std::rethrow_exception(writing_failure_);
 
   std::string font_resources;
   for (std::size_t i = 0; i < fonts_.size(); ++i) {

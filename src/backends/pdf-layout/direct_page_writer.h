@@ -7,6 +7,8 @@
 //   shows other text than the map gives it.
 // - Each page's content is one Flate stream: a text line is a move from the line
 //   before and one TJ whose numbers put every glyph where the typesetter placed it.
+//   Pages are compressed and written on a thread of their own while the next ones
+//   are drawn.
 // - A classic cross-reference table, and a catalog of nothing but the pages, so that
 //   document information can be added by an appended update.
 #pragma once
@@ -15,10 +17,12 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backends/api/geometry.h"
 #include "backends/pdf-layout/flate.h"
+#include "backends/pdf-layout/hand_over.h"
 #include "backends/pdf-layout/page_writer.h"
 #include "pdfwrite/pdf_file.h"
 
@@ -44,6 +48,7 @@ class DirectPageWriter final : public PageWriter {
     int font;  // index into fonts_
     double size;
     double units_per_point;  // thousandths of the size in a point
+    double points_per_unit;
   };
 
   void show(const GlyphRun& run, std::span<const cairo_glyph_t> glyphs, std::span<const cairo_text_cluster_t> clusters,
@@ -52,17 +57,25 @@ class DirectPageWriter final : public PageWriter {
 
   const FontUse& use_of(cairo_scaled_font_t* scaled) const;
   void place(const cairo_glyph_t& glyph, const EmbeddedFont& font, const FontUse& use);
+  void put_string_byte(char byte);
+  void start_line(double x, double y);
+  void move_pen(double gap, const FontUse& use);
   void close_string();
   void close_array();
   void end_page();
+  void write_pages();
+  void write_page(std::string_view content);
 
-  pdfwrite::PdfFile pdf_;
+  pdfwrite::PdfFile pdf_;  // written by page_writing_ until finish()
   PageSize page_;
   Deflater deflater_;
   std::vector<std::unique_ptr<EmbeddedFont>> fonts_;  // one for each font file
   std::vector<FontUse> uses_;
   int catalog_, pages_, resources_, info_;
   std::vector<int> page_objects_;
+  HandOver<std::string> drawn_pages_;
+  std::exception_ptr writing_failure_;
+  std::thread page_writing_;
 
   // The page being drawn, and where its text stands.
   std::string content_;

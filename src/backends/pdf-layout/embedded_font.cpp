@@ -177,11 +177,10 @@ void EmbeddedFont::use(unsigned glyph) {
   }
 }
 
-bool EmbeddedFont::show(std::span<const cairo_glyph_t> glyphs, std::string_view text) {
+bool EmbeddedFont::show_first(std::span<const cairo_glyph_t> glyphs, std::string_view text) {
   for (const cairo_glyph_t& g : glyphs) use(static_cast<unsigned>(g.index));
   if (glyphs.size() == 1) {
     const auto g = static_cast<unsigned>(glyphs[0].index);
-    if (has_text_[g]) return text_[g] == text;
     has_text_[g] = true;
     text_[g] = text;
     return true;

@@ -38,7 +38,17 @@ class EmbeddedFont {
   // text the font gives those glyphs reads otherwise (a glyph seen before with other
   // text, several glyphs that do not split it one character each): the page then
   // has to say the text itself.
-  bool show(std::span<const cairo_glyph_t> glyphs, std::string_view text);
+  bool show(std::span<const cairo_glyph_t> glyphs, std::string_view text) {
+    // Mostly one glyph seen before, showing what it showed then.
+    if (glyphs.size() == 1) {
+      const auto glyph = static_cast<unsigned>(glyphs[0].index);
+      if (glyph < has_text_.size() && has_text_[glyph]) {
+        const std::string& known = text_[glyph];
+        return known.size() == text.size() && (text.size() == 1 ? known[0] == text[0] : known == text);
+      }
+    }
+    return show_first(glyphs, text);
+  }
 
   bool used() const { return used_count_ > 0; }
 
@@ -47,6 +57,7 @@ class EmbeddedFont {
   void write(pdfwrite::PdfFile& pdf, int number, Deflater& deflater) const;
 
  private:
+  bool show_first(std::span<const cairo_glyph_t> glyphs, std::string_view text);
   void use(unsigned glyph);
   std::string to_unicode_cmap() const;
   std::string widths_array() const;
@@ -55,7 +66,7 @@ class EmbeddedFont {
   std::vector<double> widths_;    // by glyph id
   std::vector<bool> used_;        // by glyph id
   std::size_t used_count_ = 0;
-  std::vector<bool> has_text_;    // by glyph id
+  std::vector<bool> has_text_;    // by glyph id; each is also used
   std::vector<std::string> text_; // by glyph id, UTF-8
 };
 

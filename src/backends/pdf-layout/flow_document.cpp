@@ -72,7 +72,7 @@ class CairoFlowDocument final : public FlowDocument {
       int page = 1;
       if (page_hook) page_hook(page);
       while (auto chunk = queue.pop())
-        pdf->draw(*chunk, [&] {
+        pdf->draw(**chunk, [&] {
           if (page_hook) page_hook(++page);
         });
       typesetting.join();

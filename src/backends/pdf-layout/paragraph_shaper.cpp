@@ -9,10 +9,10 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "backends/pdf-layout/styles.h"
+#include "backends/pdf-layout/word_cache.h"
 
 namespace talvorin::backends::layout {
 
@@ -48,11 +48,6 @@ std::uint32_t next_code_point(std::string_view text, std::size_t& i) {
   return cp;
 }
 
-struct StringHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
 struct ShapedWord {
   std::vector<cairo_glyph_t> glyphs;  // x from the word's start, y from the baseline
   std::vector<cairo_text_cluster_t> clusters;
@@ -72,10 +67,11 @@ struct StyleFace {
   bool synthetic = false;                    // emboldened or slanted by the renderer
   bool fast_road = false;
   std::vector<bool> covered;                 // plain code points the font has glyphs for
+  std::array<bool, 0x80> ascii{};            // the same for ASCII, and the blank
   unsigned long blank_glyph = 0;
   double blank_width = 0;
   double line_ascent = 0, line_height = 0;   // of a line set in this font alone
-  std::unordered_map<std::string, ShapedWord, StringHash, std::equal_to<>> words;
+  WordCache<ShapedWord> words;
 
   StyleFace() = default;
   StyleFace(const StyleFace&) = delete;
@@ -176,6 +172,7 @@ struct ParagraphShaper::Impl {
       hb_codepoint_t glyph;
       face.covered[cp] = plain_script(cp) && hb_font_get_nominal_glyph(face.hb, cp, &glyph);
     }
+    for (std::uint32_t cp = 0; cp < face.ascii.size(); ++cp) face.ascii[cp] = cp == ' ' || face.covered[cp];
     face.fast_road = true;
   }
 
@@ -196,7 +193,7 @@ struct ParagraphShaper::Impl {
     for (std::size_t i = 0; i < text.size();) {
       const auto c = static_cast<unsigned char>(text[i]);
       if (c < 0x80) {
-        if (c != ' ' && !face.covered[c]) return false;
+        if (!face.ascii[c]) return false;
         ++i;
       } else {
         const std::uint32_t cp = next_code_point(text, i);
@@ -207,9 +204,10 @@ struct ParagraphShaper::Impl {
   }
 
   const ShapedWord& word(StyleFace& face, std::string_view text) {
-    if (auto it = face.words.find(text); it != face.words.end()) return it->second;
     if (text.size() > kLongestCachedWord) return long_words.emplace_back(shape_word(face, text));
-    return face.words.emplace(std::string(text), shape_word(face, text)).first->second;
+    const std::size_t hash = WordCache<ShapedWord>::hash(text);
+    if (const ShapedWord* known = face.words.find(text, hash)) return *known;
+    return face.words.insert(text, hash, shape_word(face, text));
   }
 
   ShapedWord shape_word(StyleFace& face, std::string_view text) {
@@ -325,9 +323,9 @@ struct ParagraphShaper::Impl {
       if (empty) line_begin = text_begin + u32(byte);
       const double shift = pen - w.cluster_x[first];
       const std::size_t at = out.glyphs.size();
-      out.glyphs.resize(at + glyph_end - glyph);
-      cairo_glyph_t* to = out.glyphs.data() + at;
-      for (; glyph < glyph_end; ++glyph, ++to) *to = {w.glyphs[glyph].index, w.glyphs[glyph].x + shift, w.glyphs[glyph].y};
+      out.glyphs.insert(out.glyphs.end(), w.glyphs.begin() + static_cast<std::ptrdiff_t>(glyph),
+                        w.glyphs.begin() + static_cast<std::ptrdiff_t>(glyph_end));
+      for (auto g = out.glyphs.begin() + static_cast<std::ptrdiff_t>(at); g != out.glyphs.end(); ++g) g->x += shift;
       out.clusters.insert(out.clusters.end(), w.clusters.begin() + static_cast<std::ptrdiff_t>(first),
                           w.clusters.begin() + static_cast<std::ptrdiff_t>(end));
       out.text.append(text.substr(text_begin + byte, bytes));

@@ -10,7 +10,7 @@ namespace talvorin::backends::layout {
 namespace {
 
 constexpr double kFitSlack = 1e-6;
-constexpr std::size_t kChunkGlyphs = 2048;  // handed on when a chunk holds this many
+constexpr std::size_t kChunkGlyphs = 8192;  // handed on when a chunk holds this many
 constexpr int kLinesKeptUnderHeading = 2;
 
 double advance_of(const TextStyle& style, const ShapedLine& line) { return std::max(style.leading, line.height); }
@@ -84,12 +84,12 @@ void Typesetter::place(const ShapedParagraph& shaped, const ShapedLine& line, st
   for (std::uint32_t r = first_run; r < line.run_end; ++r) {
     const GlyphRun& run = shaped.runs[r];
     const std::size_t at = chunk_->glyphs.size();
-    chunk_->glyphs.resize(at + run.glyph_end - glyph);
-    cairo_glyph_t* to = chunk_->glyphs.data() + at;
-    for (; glyph < run.glyph_end; ++glyph, ++to) {
-      const cairo_glyph_t& g = shaped.glyphs[glyph];
-      *to = {g.index, x + g.x, baseline + g.y};
+    chunk_->glyphs.insert(chunk_->glyphs.end(), shaped.glyphs.begin() + glyph, shaped.glyphs.begin() + run.glyph_end);
+    for (auto g = chunk_->glyphs.begin() + static_cast<std::ptrdiff_t>(at); g != chunk_->glyphs.end(); ++g) {
+      g->x += x;
+      g->y += baseline;
     }
+    glyph = run.glyph_end;
     chunk_->clusters.insert(chunk_->clusters.end(), shaped.clusters.begin() + cluster,
                             shaped.clusters.begin() + run.cluster_end);
     chunk_->text.append(shaped.text, text, run.text_end - text);
