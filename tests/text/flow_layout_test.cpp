@@ -228,6 +228,8 @@ TEST_F(FlowLayoutTest, MixedScriptsAreRealTextInEmbeddedSubsets) {
   }
 }
 
+// Odd threads' documents need Pango and go to Cairo, even ones' to the layout's own
+// PDF writer.
 TEST_F(FlowLayoutTest, DocumentsBuildOnSeveralThreadsAtOnce) {
   std::vector<std::string> paths;
   std::vector<std::thread> threads;
@@ -237,7 +239,7 @@ TEST_F(FlowLayoutTest, DocumentsBuildOnSeveralThreadsAtOnce) {
       auto doc = layout->create_document(paths[t], kA4, std::nullopt);
       doc->add_heading(1, "Thread " + std::to_string(t));
       doc->add_paragraph(numbered_words(1500, "t" + std::to_string(t) + "-"));
-      doc->add_paragraph("Ωμέγα 中文 العربية");
+      doc->add_paragraph(t % 2 ? "Ωμέγα 中文 العربية" : "Ωμέγα Шрифт");
       doc->build({});
     });
   for (auto& thread : threads) thread.join();
@@ -246,6 +248,8 @@ TEST_F(FlowLayoutTest, DocumentsBuildOnSeveralThreadsAtOnce) {
     EXPECT_EQ(text.substr(0, text.find(" Ωμέγα")),
               "Thread " + std::to_string(t) + " " + numbered_words(1500, "t" + std::to_string(t) + "-"));
     EXPECT_TRUE(test::qpdf_check_clean(paths[t]));
+    const bool cairo = test::read_pdf(paths[t]).info["Producer"].find("cairo") != std::string::npos;
+    EXPECT_EQ(cairo, t % 2 == 1) << t;
   }
 }
 

@@ -3,8 +3,8 @@
 // own text. Much quicker than Cairo, which records every page and then replays it.
 //
 // - Text is real text: Type0 fonts over the TrueType files cut down to the glyphs
-//   used (glyph ids kept), /W widths, a ToUnicode map, and /ActualText where a glyph
-//   shows other text than the map gives it.
+//   used (glyph ids kept), /W widths, a ToUnicode map, and /ActualText where the map
+//   cannot say what glyphs show (several to one character, one glyph for other text).
 // - Each page's content is one Flate stream: a text line is a move from the line
 //   before and one TJ whose numbers put every glyph where the typesetter placed it.
 //   Pages are compressed and written on a thread of their own while the next ones

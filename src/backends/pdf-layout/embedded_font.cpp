@@ -1,13 +1,13 @@
 #include "backends/pdf-layout/embedded_font.h"
 
 #include <hb-ot.h>
-#include <hb-subset.h>
 
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 
 #include "backends/pdf-layout/flate.h"
+#include "backends/pdf-layout/font_subsetter.h"
 
 namespace talvorin::backends::layout {
 
@@ -113,34 +113,13 @@ std::string subset_tag(const std::vector<bool>& used, std::string_view name) {
 struct BlobDeleter {
   void operator()(hb_blob_t* b) const { hb_blob_destroy(b); }
 };
-struct FaceDeleter {
-  void operator()(hb_face_t* f) const { hb_face_destroy(f); }
-};
-struct InputDeleter {
-  void operator()(hb_subset_input_t* i) const { hb_subset_input_destroy(i); }
-};
-
-// The font file cut down to the used glyphs, which keep their ids (the character
-// ids of the PDF font); tables that only shaping or other renderers read are left
-// out.
-std::unique_ptr<hb_face_t, FaceDeleter> subset(hb_face_t* face, const std::vector<bool>& used) {
-  std::unique_ptr<hb_subset_input_t, InputDeleter> input(hb_subset_input_create_or_fail());
-  if (!input) return nullptr;
-  hb_set_t* glyphs = hb_subset_input_glyph_set(input.get());
-  for (std::size_t g = 0; g < used.size(); ++g)
-    if (used[g]) hb_set_add(glyphs, static_cast<hb_codepoint_t>(g));
-  hb_set_t* dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
-  for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "kern", "DSIG", "hdmx", "VDMX", "LTSH"})
-    hb_set_add(dropped, hb_tag_from_string(tag, 4));
-  hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS);
-  return std::unique_ptr<hb_face_t, FaceDeleter>(hb_subset_or_fail(face, input.get()));
-}
 
 }  // namespace
 
 std::string utf16_hex_string(std::string_view utf8) { return "<FEFF" + utf16_hex(utf8) + ">"; }
 
 bool EmbeddedFont::can_embed(hb_face_t* face) {
+  if (!font_subsetter_available()) return false;
   if (hb_face_get_upem(face) == 0 || hb_face_get_glyph_count(face) == 0) return false;
   for (const char* tag : {"glyf", "loca", "head", "hhea", "hmtx", "maxp"})
     if (!has_table(face, tag)) return false;
@@ -179,33 +158,10 @@ void EmbeddedFont::use(unsigned glyph) {
 
 bool EmbeddedFont::show_first(std::span<const cairo_glyph_t> glyphs, std::string_view text) {
   for (const cairo_glyph_t& g : glyphs) use(static_cast<unsigned>(g.index));
-  if (glyphs.size() == 1) {
-    const auto g = static_cast<unsigned>(glyphs[0].index);
-    has_text_[g] = true;
-    text_[g] = text;
-    return true;
-  }
-  // Several glyphs: they read right when each already shows its part of the text,
-  // or when none has text yet and there is one character for each.
-  std::string known;
-  bool all_known = true, none_known = true;
-  for (const cairo_glyph_t& g : glyphs) {
-    const auto index = static_cast<unsigned>(g.index);
-    all_known = all_known && has_text_[index];
-    none_known = none_known && !has_text_[index];
-    if (has_text_[index]) known += text_[index];
-  }
-  if (all_known) return known == text;
-  if (!none_known || code_points(text).size() != glyphs.size()) return false;
-  std::size_t at = 0;
-  for (const cairo_glyph_t& g : glyphs) {
-    const auto index = static_cast<unsigned>(g.index);
-    if (has_text_[index]) return false;  // one glyph twice in the cluster
-    const std::size_t length = sequence_length(text[at]);
-    has_text_[index] = true;
-    text_[index] = text.substr(at, length);
-    at += length;
-  }
+  if (glyphs.size() != 1) return false;
+  const auto glyph = static_cast<unsigned>(glyphs[0].index);
+  has_text_[glyph] = true;
+  text_[glyph] = text;
   return true;
 }
 
@@ -247,7 +203,7 @@ std::string EmbeddedFont::widths_array() const {
 }
 
 void EmbeddedFont::write(pdfwrite::PdfFile& pdf, int number, Deflater& deflater) const {
-  const auto cut = subset(face_, used_);
+  const FaceHandle cut = subset_font(face_, used_);
   if (!cut) throw std::runtime_error("cannot subset the font " + postscript_name(face_));
   const std::unique_ptr<hb_blob_t, BlobDeleter> program(hb_face_reference_blob(cut.get()));
   unsigned program_size = 0;

@@ -34,10 +34,10 @@ class EmbeddedFont {
   // Advance of a glyph in thousandths of the font size.
   double width(unsigned glyph) const { return glyph < widths_.size() ? widths_[glyph] : 0; }
 
-  // Records that glyphs (one cluster, in text order) show text. False when the
-  // text the font gives those glyphs reads otherwise (a glyph seen before with other
-  // text, several glyphs that do not split it one character each): the page then
-  // has to say the text itself.
+  // Records that glyphs (one cluster) show text. A glyph shows the text of the first
+  // cluster it makes up alone; false when the font cannot say the text this way (a
+  // glyph seen before with other text, several glyphs to one cluster): the page then
+  // has to say it itself.
   bool show(std::span<const cairo_glyph_t> glyphs, std::string_view text) {
     // Mostly one glyph seen before, showing what it showed then.
     if (glyphs.size() == 1) {
