@@ -119,7 +119,7 @@ void DirectPageWriter::show(const GlyphRun& run, std::span<const cairo_glyph_t> 
     if (font.show(shown, said)) {
       for (const cairo_glyph_t& g : shown) place(g, font, use);
     } else {
-      // The font's map would read these glyphs otherwise: the page says the text.
+      // The font's map cannot say what these glyphs show: the page says it.
       close_array();
       content_ += "/Span << /ActualText " + utf16_hex_string(said) + " >> BDC\n";
       for (const cairo_glyph_t& g : shown) place(g, font, use);

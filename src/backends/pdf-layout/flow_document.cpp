@@ -47,9 +47,9 @@ bool cairo_asked_for() {
 // Elements are kept small and their text in blocks of about a megabyte that never
 // move: a long document costs little more than its text, and growing it copies
 // nothing.
-class CairoFlowDocument final : public FlowDocument {
+class LaidOutDocument final : public FlowDocument {
  public:
-  CairoFlowDocument(std::string path, PageSize page, Margins margins)
+  LaidOutDocument(std::string path, PageSize page, Margins margins)
       : path_(std::move(path)), page_(page), margins_(margins) {}
 
   void add_paragraph(std::string_view markup) override { add(kBodyStyle, markup); }
@@ -171,7 +171,7 @@ class CairoFlowDocument final : public FlowDocument {
 std::unique_ptr<FlowDocument> make_flow_document(const std::string& output_path, PageSize page, Margins margins) {
   if (!(page.width - margins.left - margins.right > 0) || !(page.height - margins.top - margins.bottom > 0))
     throw std::runtime_error("the margins leave no room for text on the page");
-  return std::make_unique<CairoFlowDocument>(output_path, page, margins);
+  return std::make_unique<LaidOutDocument>(output_path, page, margins);
 }
 
 }  // namespace talvorin::backends::layout

@@ -1,5 +1,5 @@
-// pdf-layout: flowing documents on Cairo's PDF surface with Pango, and pages that
-// hold one image.
+// pdf-layout: flowing documents set with Pango and HarfBuzz and written as PDF by the
+// layout itself or by Cairo, and pages that hold one image.
 #include "backends/api/pdf_layout.h"
 
 #include "backends/api/backend.h"
@@ -10,7 +10,7 @@ namespace talvorin::backends {
 
 namespace {
 
-class CairoLayout final : public PdfLayout {
+class FlowLayout final : public PdfLayout {
  public:
   Margins default_margins() const override { return layout::kDefaultMargins; }
 
@@ -29,4 +29,4 @@ class CairoLayout final : public PdfLayout {
 
 }  // namespace talvorin::backends
 
-TALVORIN_BACKEND(talvorin::backends::PdfLayout, new talvorin::backends::CairoLayout())
+TALVORIN_BACKEND(talvorin::backends::PdfLayout, new talvorin::backends::FlowLayout())
