@@ -13,7 +13,7 @@ rounds=${ROUNDS:-11}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/in" "$work/out"
-for i in $(seq -w 1 200); do cp "$top/samples/sample.pdf" "$work/in/file$i.pdf"; done
+for i in $(seq -w 1 200); do cp "$top/samples/pdf-sample.pdf" "$work/in/file$i.pdf"; done
 
 # "wall cpu" of running "$@", in microseconds.
 measure() {

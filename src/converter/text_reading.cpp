@@ -47,21 +47,26 @@ std::size_t valid_sequence(std::string_view s) {
 
 }  // namespace
 
-std::string drop_invalid_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    // Plain ASCII runs are the common case: copy them whole.
-    std::size_t run = i;
-    while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
-    out.append(bytes, i, run - i);
-    i = run;
-    if (i == bytes.size()) break;
-    std::size_t len = valid_sequence(bytes.substr(i));
-    if (len) out.append(bytes, i, len);
-    i += len ? len : 1;
+void drop_invalid_utf8_in_place(std::string& bytes) {
+  // Compacts towards the front: the kept bytes never overtake the ones still to read.
+  std::size_t read = 0, write = 0;
+  while (read < bytes.size()) {
+    std::size_t run = read;
+    while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;  // ASCII runs whole
+    if (write != read) std::memmove(bytes.data() + write, bytes.data() + read, run - read);
+    write += run - read;
+    read = run;
+    if (read == bytes.size()) break;
+    const std::size_t len = valid_sequence(std::string_view(bytes).substr(read));
+    for (std::size_t i = 0; i < len; ++i) bytes[write++] = bytes[read + i];
+    read += len ? len : 1;
   }
+  bytes.resize(write);
+}
+
+std::string drop_invalid_utf8(std::string_view bytes) {
+  std::string out(bytes);
+  drop_invalid_utf8_in_place(out);
   return out;
 }
 
@@ -82,19 +87,24 @@ std::string read_text_file(const std::string& path) {
     bytes.assign(std::istreambuf_iterator<char>(in), {});  // a pipe or /proc file has no size
   }
   if (in.bad()) throw std::runtime_error(std::string(std::strerror(errno)) + ": '" + path + "'");
-  return drop_invalid_utf8(bytes);
+  drop_invalid_utf8_in_place(bytes);
+  return bytes;
+}
+
+void for_each_line(std::string_view text, const std::function<void(std::string_view)>& take) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    take(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) take(text.substr(start));
 }
 
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n') continue;
-    lines.push_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
+  for_each_line(text, [&](std::string_view line) { lines.push_back(line); });
   return lines;
 }
 
@@ -113,11 +123,11 @@ std::string escape_markup(std::string_view text) {
 }
 
 void add_paragraphs_from_lines(backends::FlowDocument& document, std::string_view text) {
-  for (std::string_view line : split_lines(text)) {
-    if (is_blank(line)) continue;
+  for_each_line(text, [&](std::string_view line) {
+    if (is_blank(line)) return;
     document.add_paragraph(escape_markup(line));
     document.add_space(kParagraphSpace);
-  }
+  });
 }
 
 }  // namespace talvorin

@@ -2,6 +2,7 @@
 // of its lines.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,10 @@ std::string read_text_file(const std::string& path);
 
 // Drops every byte sequence that is not valid UTF-8.
 std::string drop_invalid_utf8(std::string_view bytes);
+void drop_invalid_utf8_in_place(std::string& bytes);
 
-// Lines ended by CR LF, a lone CR or LF.
+// Calls take(line) for each line, lines ended by CR LF, a lone CR or LF.
+void for_each_line(std::string_view text, const std::function<void(std::string_view)>& take);
 std::vector<std::string_view> split_lines(std::string_view text);
 
 // "&" -> "&amp;", then "<" -> "&lt;", then ">" -> "&gt;".

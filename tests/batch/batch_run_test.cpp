@@ -53,9 +53,10 @@ std::string make_fifo(const std::string& path) {
   return path;
 }
 
+// Writes content to the pipe if a reader has it open now; false otherwise.
 bool feed_fifo(const std::string& path, const std::string& content) {
-  int fd = -1;
-  if (!eventually([&] { return (fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; })) return false;
+  int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+  if (fd < 0) return false;
   ::fcntl(fd, F_SETFL, 0);
   const bool written = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
   ::close(fd);
@@ -389,8 +390,12 @@ TEST(StartRunTest, TheRunGoesOnAWorkerThreadAndStartReturnsAtOnce) {
   EXPECT_TRUE(eventually([&] { return view->lines().size() == 2; }));
   EXPECT_EQ(view->lines().back(), "row " + slow + " = Converting... (1/1)") << "the worker waits on the input";
 
-  ASSERT_TRUE(feed_fifo(slow, test::make_pdf({{}})));
-  ASSERT_TRUE(eventually([&] { return view->lines().size() >= 8; }));
+  ::signal(SIGPIPE, SIG_IGN);  // the conversion may stop reading early and open the pipe again
+  const std::string pdf = test::make_pdf({{}});
+  ASSERT_TRUE(eventually([&] {
+    feed_fifo(slow, pdf);
+    return view->lines().size() >= 8;
+  }));
   const Lines lines = view->lines();
   EXPECT_EQ(lines[5], "bar Conversion completed! | list");
   EXPECT_EQ(lines[6], "enable start");

@@ -159,12 +159,18 @@ TEST_F(MetadataStampTest, ABarePagesFileTakesTheFieldsAsAnAppendedUpdate) {
 }
 
 TEST_F(MetadataStampTest, DocumentLevelPartsDoNotPassIntoTheStampedFile) {
-  const std::string marked = out.write("marked.pdf", test::make_pdf({{}}, {}, "/PageMode /UseOutlines"));
-  converter._add_pdf_metadata(marked, "/in/Grüße.txt");
-  EXPECT_EQ(test::read_pdf(marked).info.at("Title"), "Grüße.txt");
-  const auto qdf = test::run({"qpdf", "--qdf", marked, "-"});
-  EXPECT_EQ(qdf.out.find("/PageMode"), std::string::npos);
-  EXPECT_TRUE(test::qpdf_check_clean(marked));
+  const std::string marked = out.write("marked.pdf", test::make_pdf({{}, {}}, {}, "/PageMode /UseOutlines"));
+  const std::string compressed = out / "compressed.pdf";  // cross-reference stream: re-written whole
+  ASSERT_EQ(test::run({"qpdf", "--object-streams=generate", marked, compressed}).status, 0);
+  for (const std::string& pdf : {marked, compressed}) {
+    converter._add_pdf_metadata(pdf, "/in/Grüße.txt");
+    const auto facts = test::read_pdf(pdf);
+    EXPECT_EQ(facts.info.at("Title"), "Grüße.txt") << pdf;
+    EXPECT_EQ(facts.pages, 2) << pdf;
+    const auto qdf = test::run({"qpdf", "--qdf", pdf, "-"});
+    EXPECT_EQ(qdf.out.find("/PageMode"), std::string::npos) << pdf;
+    EXPECT_TRUE(test::qpdf_check_clean(pdf)) << pdf;
+  }
 }
 
 TEST_F(MetadataStampTest, LeavesTheFileAloneWhenOffOrWithoutPdfPages) {

@@ -24,8 +24,9 @@ TEST(AppProgramTest, ShowsItsMainWindowAndEndsOnCtrlQ) {
     wait $app
   )sh";
   test::TempDir working;  // no icon.ico, nothing to trip over
-  const auto result =
-      test::run({"timeout", "60", "bash", "-c", script, test::built_program("talvorin"), working.path()});
+  // Under the sanitizers GTK's leftovers at exit are not the program's to answer for.
+  const auto result = test::run({"timeout", "60", "bash", "-c", script, test::built_program("talvorin"), working.path()},
+                                {{"ASAN_OPTIONS", "detect_leaks=0"}});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_NE(result.out.find("name: TALVORIN - File to PDF Converter"), std::string::npos) << result.out;
 }

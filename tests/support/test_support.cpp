@@ -44,6 +44,19 @@ std::vector<std::string> TempDir::files() const {
   return names;
 }
 
+SpawnArguments::SpawnArguments(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env)
+    : args_(argv) {
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    if (!env.count(entry.substr(0, entry.find('=')))) env_.push_back(entry);
+  }
+  for (const auto& [key, value] : env) env_.push_back(key + "=" + value);
+  for (auto& e : env_) envp_.push_back(e.data());
+  envp_.push_back(nullptr);
+  for (auto& a : args_) argv_.push_back(a.data());
+  argv_.push_back(nullptr);
+}
+
 CommandResult run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env) {
   int out_pipe[2], err_pipe[2];
   if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -53,21 +66,9 @@ CommandResult run(const std::vector<std::string>& argv, const std::map<std::stri
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    if (!env.count(entry.substr(0, entry.find('=')))) env_text.push_back(entry);
-  }
-  for (const auto& [key, value] : env) env_text.push_back(key + "=" + value);
-  std::vector<char*> envp, args;
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv_copy = argv;
-  for (auto& a : argv_copy) args.push_back(a.data());
-  args.push_back(nullptr);
-
+  SpawnArguments spawn(argv, env);
   pid_t pid = 0;
-  int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+  int rc = ::posix_spawnp(&pid, spawn.argv()[0], &actions, nullptr, spawn.argv(), spawn.envp());
   posix_spawn_file_actions_destroy(&actions);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);

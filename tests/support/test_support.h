@@ -37,6 +37,21 @@ struct CommandResult {
   std::string err;
 };
 
+// Arguments and environment as posix_spawn takes them: this process's environment
+// with env laid over it. The pointers point into the strings held here.
+class SpawnArguments {
+ public:
+  SpawnArguments(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env);
+  SpawnArguments(const SpawnArguments&) = delete;
+  SpawnArguments& operator=(const SpawnArguments&) = delete;
+  char* const* argv() { return argv_.data(); }
+  char* const* envp() { return envp_.data(); }
+
+ private:
+  std::vector<std::string> args_, env_;
+  std::vector<char*> argv_, envp_;
+};
+
 // Runs a program (looked up in PATH) with arguments, no shell involved.
 CommandResult run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {});
 

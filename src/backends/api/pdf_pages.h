@@ -45,9 +45,10 @@ class PdfPages {
   virtual std::unique_ptr<PdfDocument> create() = 0;
 
   // Sets information fields over those of the PDF at path by appending an update to
-  // the file. Only for a sound, unencrypted file whose catalog holds nothing but its
-  // pages: then the result equals re-writing its pages into a new document with that
-  // information, at a fraction of the cost. False, with the file untouched, otherwise.
+  // the file, with a new catalog that holds nothing but the pages: the same document
+  // as its pages re-written into a new one with that information, at a fraction of
+  // the cost. Only for a sound, unencrypted file with a classic cross-reference
+  // table; false, with the file untouched, otherwise.
   virtual bool update_info_in_place(const std::string& path,
                                     const std::map<std::string, std::string>& fields) = 0;
 };

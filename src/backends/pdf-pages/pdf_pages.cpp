@@ -163,32 +163,46 @@ class QpdfPages final : public PdfPages {
     pdf.setSuppressWarnings(true);
     pdf.processFile(path.c_str());
     QPDFObjectHandle trailer = pdf.getTrailer();
+    QPDFObjectHandle root = pdf.getRoot();
     // A cross-reference stream, a repaired table or encryption each need a full re-write.
     if (pdf.anyWarnings() || pdf.isEncrypted() || trailer.hasKey("/XRefStm") ||
-        trailer.getKey("/Type").isNameAndEquals("/XRef") || !trailer.getKey("/Size").isInteger())
+        trailer.getKey("/Type").isNameAndEquals("/XRef") || !trailer.getKey("/Size").isInteger() ||
+        !root.getKey("/Pages").isIndirect())
       return false;
-    for (const auto& key : pdf.getRoot().getKeys())
-      if (key != "/Type" && key != "/Pages") return false;
     const long long previous_xref = last_startxref(path);
     if (previous_xref < 0) return false;
 
-    std::map<std::string, std::string> info;  // key -> value as PDF syntax
+    // The new objects: the information and, when the catalog holds more than its
+    // pages, a catalog of just the pages, so that the document keeps only those two.
+    std::vector<std::string> objects;
+    std::string info = "<<";
     QPDFObjectHandle old_info = trailer.getKey("/Info");
+    std::map<std::string, std::string> values;  // key -> value in PDF syntax
     if (old_info.isDictionary())
-      for (const auto& key : old_info.getKeys()) info[key] = old_info.getKey(key).unparse();
-    for (const auto& [key, value] : fields) info[key] = QPDFObjectHandle::newUnicodeString(value).unparse();
+      for (const auto& key : old_info.getKeys()) values[key] = old_info.getKey(key).unparse();
+    for (const auto& [key, value] : fields) values[key] = QPDFObjectHandle::newUnicodeString(value).unparse();
+    for (const auto& [key, value] : values) info += " " + QPDFObjectHandle::newName(key).unparse() + " " + value;
+    objects.push_back(info + " >>");
+    const auto keys = root.getKeys();
+    const bool bare = std::all_of(keys.begin(), keys.end(), [](const std::string& k) { return k == "/Type" || k == "/Pages"; });
+    if (!bare) objects.push_back("<< /Type /Catalog /Pages " + root.getKey("/Pages").unparse() + " >>");
 
-    const long long object = trailer.getKey("/Size").getIntValue();
-    const long long offset = static_cast<long long>(std::filesystem::file_size(path)) + 1;
-    std::string update = "\n" + std::to_string(object) + " 0 obj\n<<";
-    for (const auto& [key, value] : info) update += " " + QPDFObjectHandle::newName(key).unparse() + " " + value;
-    update += " >>\nendobj\n";
-    const long long xref = offset + static_cast<long long>(update.size()) - 1;
-    char entry[32];
-    std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", offset);
-    update += "xref\n" + std::to_string(object) + " 1\n" + entry + "trailer\n<< /Size " +
-              std::to_string(object + 1) + " /Root " + pdf.getRoot().unparse() + " /Info " +
-              std::to_string(object) + " 0 R /Prev " + std::to_string(previous_xref);
+    const long long first = trailer.getKey("/Size").getIntValue();
+    const long long file_size = static_cast<long long>(std::filesystem::file_size(path));
+    std::string update = "\n";
+    std::string entries;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      char entry[32];
+      std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", file_size + static_cast<long long>(update.size()));
+      entries += entry;
+      update += std::to_string(first + static_cast<long long>(i)) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const long long xref = file_size + static_cast<long long>(update.size());
+    const long long size = first + static_cast<long long>(objects.size());
+    const std::string catalog = bare ? root.unparse() : std::to_string(first + 1) + " 0 R";
+    update += "xref\n" + std::to_string(first) + " " + std::to_string(objects.size()) + "\n" + entries +
+              "trailer\n<< /Size " + std::to_string(size) + " /Root " + catalog + " /Info " + std::to_string(first) +
+              " 0 R /Prev " + std::to_string(previous_xref);
     if (trailer.hasKey("/ID")) update += " /ID " + trailer.getKey("/ID").unparse();
     update += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return append_to_file(path, update);
