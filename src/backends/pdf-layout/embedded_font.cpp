@@ -2,7 +2,9 @@
 
 #include <hb-ot.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
@@ -89,7 +91,7 @@ std::string glyph_hex(unsigned glyph) {
 
 // A PDF name from a font's PostScript name: printable characters that need no escape.
 std::string postscript_name(hb_face_t* face) {
-  char name[128];
+  char name[128] = "";
   unsigned length = sizeof name;
   hb_ot_name_get_utf8(face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &length, name);
   std::string out;
