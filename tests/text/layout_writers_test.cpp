@@ -129,6 +129,31 @@ INSTANTIATE_TEST_SUITE_P(Scripts, PangoDocumentTest,
                                          PangoCase{"Cjk", "CJK: 我能吞下玻璃而不伤身体。"}),
                          [](const auto& info) { return info.param.name; });
 
+// With fontconfig told to set the body in a font of CFF outlines, which the layout's
+// own writer does not embed, Cairo writes the document.
+TEST(LayoutWritersCliTest, AFontTheOwnWriterCannotEmbedGoesToCairo) {
+  TempDir in, out;
+  const std::string config = in.write("fonts.conf", R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <match target="pattern">
+    <test name="family"><string>Noto Sans</string></test>
+    <edit name="family" mode="prepend" binding="strong"><string>Noto Sans CJK JP</string></edit>
+  </match>
+</fontconfig>
+)");
+  const std::string input = in.write("doc.txt", "Plain Latin words\nand more of them\n");
+  const auto r = test::run({test::built_program("talvorin-convert"), "--set", "include_metadata=false", "-o",
+                            out.path(), input},
+                           {{"FONTCONFIG_FILE", config}, {"TALVORIN_LAYOUT_WRITER", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string pdf = out / "doc.pdf";
+  EXPECT_TRUE(drawn_by_cairo(pdf));
+  EXPECT_THAT(font_rows(pdf), testing::ElementsAre(testing::HasSubstr("NotoSansCJK")));
+  EXPECT_EQ(test::text_lines(test::pdf_raw_text(pdf)), (std::vector<std::string>{"Plain Latin words", "and more of them"}));
+}
+
 // The same file through talvorin-convert with either writer: the same pages, lines
 // and word positions.
 TEST(LayoutWritersCliTest, BothWritersSetTheSamePages) {
