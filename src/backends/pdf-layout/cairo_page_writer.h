@@ -21,6 +21,7 @@ class CairoPageWriter final : public PageWriter {
   CairoPageWriter& operator=(const CairoPageWriter&) = delete;
 
   void finish() override;
+  bool draws_with_cairo() const override { return true; }
 
  private:
   void show(const GlyphRun& run, std::span<const cairo_glyph_t> glyphs, std::span<const cairo_text_cluster_t> clusters,
