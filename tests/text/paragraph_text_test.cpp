@@ -33,6 +33,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"C1AndByteOrderMarkLeftOut", "\xef\xbb\xbf" "x\xc2\x85y\xc2\x9f", "xy"},
         Case{"LineSeparatorsAreWhiteSpace", "a\xe2\x80\xa8\xe2\x80\xa9" "b", "a b"},
         Case{"NoBreakSpaceKept", "a\xc2\xa0" "b", "a\xc2\xa0" "b"},
+        Case{"NoncharactersLeftOut", "a\uFDD0\uFDEF\uFFFE\uFFFF\U0001FFFF\U0010FFFE" "b", "ab"},
+        Case{"NeighboursOfNoncharactersKept", "\uFDCF\uFDF0\uFFFD\U0001FFFD\U00020000\uE000\U0010FFFD",
+             "\uFDCF\uFDF0\uFFFD\U0001FFFD\U00020000\uE000\U0010FFFD"},
         Case{"InvalidBytesLeftOut", "ok\xff\xc3(\xed\xa0\x80!", "ok(!"},
         Case{"OtherScriptsKept", "Ωμέγα 中文 العربية", "Ωμέγα 中文 العربية"}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });

@@ -41,6 +41,7 @@ class DirectPageWriter final : public PageWriter {
   ~DirectPageWriter() override;
 
   void finish() override;
+  bool draws_with_cairo() const override { return false; }
 
  private:
   struct FontUse {

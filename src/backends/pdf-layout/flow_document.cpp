@@ -61,27 +61,25 @@ class LaidOutDocument final : public FlowDocument {
     if (!elements_.empty() && points > 0) elements_.back().space_after += static_cast<float>(points);
   }
 
-  // Shaping and placing run on a second thread while this one writes, the two
-  // handing pages over through a short queue.
+  // For the layout's own writer, shaping and placing run on a second thread while
+  // this one writes. Cairo's fonts serve one thread at a time (font_lock.h): for
+  // Cairo, shaping and drawing take turns on this thread, where a second one would
+  // only wait for the other.
   void build(const PageHook& page_hook) override {
     ParagraphShaper shaper(page_.width - margins_.left - margins_.right);
     const std::unique_ptr<PageWriter> pdf = open_writer(shaper);
-    ChunkQueue queue(kQueueDepth);
-    std::thread typesetting([&] { set_pages(shaper, queue); });
-    try {
-      int page = 1;
-      if (page_hook) page_hook(page);
-      while (auto chunk = queue.pop())
-        pdf->draw(**chunk, [&] {
-          if (page_hook) page_hook(++page);
-        });
-      typesetting.join();
-      pdf->finish();
-    } catch (...) {
-      queue.cancel();
-      if (typesetting.joinable()) typesetting.join();
-      throw;
-    }
+    int page = 1;
+    if (page_hook) page_hook(page);
+    const auto draw = [&](const PageChunk& chunk) {
+      pdf->draw(chunk, [&] {
+        if (page_hook) page_hook(++page);
+      });
+    };
+    if (pdf->draws_with_cairo())
+      set_pages(shaper, [&](std::unique_ptr<PageChunk> chunk) { draw(*chunk); });
+    else
+      set_pages_beside(shaper, draw);
+    pdf->finish();
   }
 
  private:
@@ -121,22 +119,40 @@ class LaidOutDocument final : public FlowDocument {
     return std::make_unique<CairoPageWriter>(path_, page_);
   }
 
-  void set_pages(ParagraphShaper& shaper, ChunkQueue& queue) {
-    try {
-      Typesetter typesetter(page_, margins_, [&](std::unique_ptr<PageChunk> chunk) {
-        if (!queue.push(std::move(chunk))) throw Cancelled{};
-      });
-      ShapedParagraph shaped;
-      for (const Element& element : elements_) {
-        set_paragraph(element.style, text_of(element), shaper, typesetter, shaped);
-        typesetter.space(element.space_after);
+  // The pages set on a second thread and drawn on this one, handed over through a
+  // short queue.
+  template <typename Draw>
+  void set_pages_beside(ParagraphShaper& shaper, const Draw& draw) {
+    ChunkQueue queue(kQueueDepth);
+    std::thread typesetting([&] {
+      try {
+        set_pages(shaper, [&](std::unique_ptr<PageChunk> chunk) {
+          if (!queue.push(std::move(chunk))) throw Cancelled{};
+        });
+        queue.close();
+      } catch (const Cancelled&) {
+      } catch (...) {
+        queue.close(std::current_exception());
       }
-      typesetter.finish();
-      queue.close();
-    } catch (const Cancelled&) {
+    });
+    try {
+      while (auto chunk = queue.pop()) draw(**chunk);
+      typesetting.join();
     } catch (...) {
-      queue.close(std::current_exception());
+      queue.cancel();
+      if (typesetting.joinable()) typesetting.join();
+      throw;
     }
+  }
+
+  void set_pages(ParagraphShaper& shaper, Typesetter::Sink sink) {
+    Typesetter typesetter(page_, margins_, std::move(sink));
+    ShapedParagraph shaped;
+    for (const Element& element : elements_) {
+      set_paragraph(element.style, text_of(element), shaper, typesetter, shaped);
+      typesetter.space(element.space_after);
+    }
+    typesetter.finish();
   }
 
   // A long paragraph goes a piece at a time, so memory stays flat however long it

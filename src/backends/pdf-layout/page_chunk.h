@@ -10,16 +10,9 @@
 namespace talvorin::backends::layout {
 
 // Glyphs in page coordinates, in drawing order; a run without a font starts the
-// next page. The chunk holds a reference to every font it names.
-struct PageChunk : GlyphStore {
-  PageChunk() = default;
-  PageChunk(const PageChunk&) = delete;
-  PageChunk& operator=(const PageChunk&) = delete;
-  ~PageChunk() {
-    for (const GlyphRun& run : runs)
-      if (run.font) cairo_scaled_font_destroy(run.font);
-  }
-};
+// next page. Its fonts are the shaper's, which outlives every chunk: a chunk may go
+// on any thread without touching Cairo.
+struct PageChunk : GlyphStore {};
 
 using ChunkQueue = HandOver<std::unique_ptr<PageChunk>>;
 

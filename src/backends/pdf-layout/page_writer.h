@@ -36,6 +36,9 @@ class PageWriter {
   // Ends the last page and completes the file; throws when anything failed.
   virtual void finish() = 0;
 
+  // Whether it draws with Cairo's fonts, which serve one thread at a time.
+  virtual bool draws_with_cairo() const = 0;
+
  protected:
   // One run's glyphs in page coordinates (from the top left), and the clusters that
   // map them to the text they show.

@@ -9,8 +9,10 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "backends/pdf-layout/font_lock.h"
 #include "backends/pdf-layout/styles.h"
 #include "backends/pdf-layout/word_cache.h"
 
@@ -90,6 +92,9 @@ struct ParagraphShaper::Impl {
   PangoContext* context = nullptr;
   hb_buffer_t* buffer = nullptr;
   std::array<std::unique_ptr<StyleFace>, kStyleCount> faces;
+  // Every font a run has named, kept until the shaper goes: Pango lets fonts go as
+  // it likes, and the last reference must not go on the writer's thread.
+  std::unordered_set<cairo_scaled_font_t*> held_fonts;
 
   struct Piece {
     const ShapedWord* word;
@@ -115,6 +120,8 @@ struct ParagraphShaper::Impl {
   }
 
   ~Impl() {
+    const auto lock = lock_cairo_fonts();
+    for (cairo_scaled_font_t* font : held_fonts) cairo_scaled_font_destroy(font);
     for (auto& face : faces) face.reset();
     hb_buffer_destroy(buffer);
     g_object_unref(context);
@@ -122,7 +129,10 @@ struct ParagraphShaper::Impl {
   }
 
   StyleFace& face(int style) {
-    if (!faces[style]) faces[style] = load_face(kStyles[style]);
+    if (!faces[style]) {
+      const auto lock = lock_cairo_fonts();
+      faces[style] = load_face(kStyles[style]);
+    }
     return *faces[style];
   }
 
@@ -368,6 +378,7 @@ struct ParagraphShaper::Impl {
     if (!font || !PANGO_IS_CAIRO_FONT(font)) return;
     cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
     if (!scaled || cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS) return;
+    if (held_fonts.insert(scaled).second) cairo_scaled_font_reference(scaled);
     const bool backward = run->item->analysis.level & 1;
     const PangoGlyphString* glyphs = run->glyphs;
 
@@ -403,10 +414,12 @@ void ParagraphShaper::shape(int style, std::string_view text, ShapedParagraph& o
   out.clear();
   if (text.empty()) return;
   StyleFace& face = impl_->face(style);
-  if (Impl::fast(face, text))
-    impl_->shape_plain(face, text, out);
-  else
+  if (Impl::fast(face, text)) {
+    impl_->shape_plain(face, text, out);  // HarfBuzz alone
+  } else {
+    const auto lock = lock_cairo_fonts();
     impl_->shape_with_pango(face, text, out);
+  }
 }
 
 bool ParagraphShaper::takes_fast_road(int style, std::string_view text) {

@@ -17,7 +17,9 @@
 
 namespace talvorin::backends::layout {
 
-// One shaper per thread: it holds its own Pango font map, context and layouts.
+// One shaper per thread: it holds its own Pango font map, context and layouts. It
+// may be made and destroyed on another thread than the one that shapes; it takes
+// the lock on Cairo's fonts (font_lock.h) where it needs it.
 class ParagraphShaper {
  public:
   explicit ParagraphShaper(double line_width);

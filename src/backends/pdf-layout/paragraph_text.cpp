@@ -40,7 +40,12 @@ std::size_t decode(std::string_view s, std::uint32_t& cp) {
 }
 
 bool is_space(std::uint32_t cp) { return cp == 0x2028 || cp == 0x2029; }  // line and paragraph separators
-bool is_hidden(std::uint32_t cp) { return (cp >= 0x80 && cp <= 0x9F) || cp == 0xFEFF; }
+// C1 controls, the byte-order mark, and the noncharacters (U+FDD0 to U+FDEF, and the
+// last two code points of every plane), which are no text to show and which Cairo
+// refuses as text.
+bool is_hidden(std::uint32_t cp) {
+  return (cp >= 0x80 && cp <= 0x9F) || cp == 0xFEFF || (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE;
+}
 
 }  // namespace
 

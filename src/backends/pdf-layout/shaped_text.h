@@ -60,8 +60,7 @@ struct StyleFont {
 };
 
 // One paragraph broken into lines. Glyph x is counted from the line's start and y
-// from its baseline; the fonts belong to the shaper and are valid until it shapes
-// the next paragraph.
+// from its baseline; the fonts belong to the shaper and live as long as it does.
 struct ShapedParagraph : GlyphStore {
   std::vector<ShapedLine> lines;
 

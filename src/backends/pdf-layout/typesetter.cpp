@@ -100,13 +100,10 @@ void Typesetter::place(const ShapedParagraph& shaped, const ShapedLine& line, st
 }
 
 // Consecutive left-to-right runs in one font are drawn with one call: the run
-// before is extended, keeping its reference to the font.
+// before is extended.
 void Typesetter::add_run(const GlyphRun& run) {
   const auto& runs = chunk_->runs;
-  if (!runs.empty() && runs.back().font == run.font && !runs.back().backward && !run.backward)
-    chunk_->runs.pop_back();
-  else
-    cairo_scaled_font_reference(run.font);
+  if (!runs.empty() && runs.back().font == run.font && !runs.back().backward && !run.backward) chunk_->runs.pop_back();
   chunk_->end_run(run.font, run.backward);
 }
 
