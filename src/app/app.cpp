@@ -1,8 +1,5 @@
 #include "app/app.h"
 
-#include <cstdio>
-#include <unistd.h>
-
 #include "app/main_frame.h"
 #include "converter/output_naming.h"
 
@@ -24,12 +21,7 @@ int App::OnExit() {
 }
 
 void end_now_if_conversions_remain(const std::weak_ptr<PDFConverter>& converter) {
-  if (converter.expired()) return;
-  // Detached threads must not meet static destructors, and nothing waits for them.
-  // What they were writing goes, so no empty file stays under a final name.
-  remove_unfinished_outputs();
-  std::fflush(nullptr);
-  _exit(0);
+  if (!converter.expired()) end_process_now(0);
 }
 
 }  // namespace talvorin::app

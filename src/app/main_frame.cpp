@@ -10,6 +10,7 @@
 #include "app/app_icon.h"
 #include "app/output_panel.h"
 #include "app/wx_run_view.h"
+#include "batch/run_texts.h"
 #include "converter/pdf_converter.h"
 #include "filelist/message_boxes.h"
 
@@ -124,7 +125,7 @@ void MainFrame::build_status_bar() {
   const int widths[] = {-1, 180};
   statusbar->SetStatusWidths(2, widths);
   statusbar->SetBackgroundColour(wxColour(245, 245, 245));
-  update_status_bar("Ready to convert", filelist::files_in_list_text(0));
+  file_panel->update_file_count();
 }
 
 void MainFrame::update_status_bar(const std::string& message, const std::string& file_count) {
@@ -152,7 +153,7 @@ void MainFrame::check_missing_libraries() {}
 
 // Until the dedicated dialogs exist, both failures read like any other conversion error.
 void MainFrame::show_system_library_error(const std::string& file_name, const std::string& message) {
-  filelist::show_box(this, {"Conversion Error", "Error converting " + file_name + ":\n" + message, batch::Icon::Error});
+  filelist::show_box(this, batch::texts::conversion_error(file_name, message));
 }
 
 void MainFrame::show_install_dialog(const std::string& file_name, const std::vector<std::string>&,

@@ -4,6 +4,7 @@
 
 #include "app/main_frame.h"
 #include "app/output_panel.h"
+#include "batch/run_texts.h"
 #include "filelist/message_boxes.h"
 
 namespace talvorin::app {
@@ -37,7 +38,7 @@ void WxRunView::update_status_bar(const std::string& message, const std::string&
 
 void WxRunView::update_status_bar_with_list_count(const std::string& message) {
   post([=](MainFrame& f) {
-    f.update_status_bar(message, filelist::files_in_list_text(f.file_panel->file_list().size()));
+    f.update_status_bar(message, batch::texts::files_in_list(f.file_panel->file_list().size()));
   });
 }
 

@@ -10,7 +10,6 @@
 #include "batch/failure_classifier.h"
 #include "batch/run_texts.h"
 #include "batch/watchdog.h"
-#include "converter/file_names.h"
 #include "library_installer/load_check.h"
 
 namespace talvorin::batch {
@@ -18,15 +17,6 @@ namespace talvorin::batch {
 namespace fs = std::filesystem;
 
 namespace {
-
-// How the results of a run are laid out, from the multipage setting at the start.
-enum class RunMode { AsInOriginal, SplitPages, CombineAll };
-
-RunMode run_mode_of(const std::string& multipage) {
-  if (multipage == "Combine all pages") return RunMode::CombineAll;
-  if (multipage == "One page per file") return RunMode::SplitPages;
-  return RunMode::AsInOriginal;
-}
 
 // The PDF written, or the failure's message.
 struct ConversionOutcome {
@@ -57,8 +47,6 @@ class Run : public std::enable_shared_from_this<Run> {
     guarded([&] {
       const std::size_t total = files_.size();
       view_->update_status_bar(texts::converting_files(total), texts::files_in_list(total));
-      // Read once: a change during the run applies to the next run.
-      mode_ = run_mode_of(engine_.converter->settings.get_string("multipage"));
       go_on_from(0);
     });
   }
@@ -165,7 +153,6 @@ class Run : public std::enable_shared_from_this<Run> {
   const std::vector<RunFile> files_;
   const std::string folder_;
   const std::shared_ptr<RunView> view_;
-  RunMode mode_ = RunMode::AsInOriginal;
   std::size_t success_count_ = 0;
   std::shared_ptr<Watchdog> watchdog_;
 

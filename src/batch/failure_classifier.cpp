@@ -35,7 +35,7 @@ Reaction classify_failure(const RunFile& file, const std::string& message, const
       contains(text, "conversion not implemented"))
     return texts::unsupported_format(extension, file.name);
 
-  if (contains(text, "gtk") || contains(text, "gobject") || contains(text, "cairo")) return SystemLibraryMissing{};
+  if (messages::mentions_gtk(text) || contains(text, "cairo")) return SystemLibraryMissing{};
 
   std::vector<std::string> missing = missing_backends(extension);
   if (missing.empty())

@@ -12,8 +12,6 @@ std::string converting(std::size_t idx, std::size_t total) {
 
 std::string converting_files(std::size_t total) { return "Converting " + to_string(total) + " files..."; }
 
-std::string files_in_list(std::size_t count) { return to_string(count) + " files in list"; }
-
 std::string timeout_failure(long long seconds) {
   return "Conversion timeout after " + to_string(seconds) + " seconds";
 }

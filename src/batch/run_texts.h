@@ -15,7 +15,7 @@ inline constexpr const char* kError = "✗ Error";
 
 // Status-bar texts.
 std::string converting_files(std::size_t total);
-std::string files_in_list(std::size_t count);
+inline std::string files_in_list(std::size_t count) { return std::to_string(count) + " files in list"; }
 inline constexpr const char* kConversionCompleted = "Conversion completed!";
 
 // Why a file failed when it ran over its time limit.

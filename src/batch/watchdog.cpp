@@ -41,11 +41,6 @@ bool Watchdog::disarm() {
   return true;
 }
 
-bool Watchdog::taken_over() const {
-  std::lock_guard lock(mutex_);
-  return taken_over_;
-}
-
 void Watchdog::stop() {
   std::lock_guard lock(mutex_);
   stopped_ = true;

@@ -17,7 +17,7 @@
 
 namespace talvorin::batch {
 
-class Watchdog : public std::enable_shared_from_this<Watchdog> {
+class Watchdog {
  public:
   using Clock = std::chrono::steady_clock;
   using TakeOver = std::function<void()>;
@@ -32,7 +32,6 @@ class Watchdog : public std::enable_shared_from_this<Watchdog> {
   // Called when the conversion has ended: true when it is still the caller's run;
   // false when the watchdog took the run over, and the caller must leave it alone.
   bool disarm();
-  bool taken_over() const;
   // Ends the thread once it is not taking over.
   void stop();
 
@@ -40,7 +39,7 @@ class Watchdog : public std::enable_shared_from_this<Watchdog> {
   Watchdog() = default;
   void watch();
 
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::condition_variable changed_;
   bool armed_ = false;
   Clock::time_point deadline_;

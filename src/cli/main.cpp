@@ -67,10 +67,6 @@ int main(int argc, char** argv) {
 
   const int status = view->all_converted() ? 0 : 1;
   // A conversion abandoned for its time limit may still be running: end without it.
-  if (batch::abandoned_conversions_running() > 0) {
-    remove_unfinished_outputs();
-    std::fflush(nullptr);
-    std::_Exit(status);
-  }
+  if (batch::abandoned_conversions_running() > 0) end_process_now(status);
   return status;
 }

@@ -66,19 +66,19 @@ void TerminalView::show_install_dialog(const std::string& file_name, const std::
 
 void TerminalView::file_converted(const std::string& path, const std::string& output) {
   std::lock_guard lock(mutex_);
-  ++finished_;
-  clear_progress();  // the bar and the line may share one terminal
-  std::fprintf(out_, "OK %s -> %s\n", path.c_str(), output.c_str());
-  std::fflush(out_);
-  draw_progress();
+  print_outcome("OK " + path + " -> " + output + "\n");
 }
 
 void TerminalView::file_failed(const std::string& path, const std::string& message) {
   std::lock_guard lock(mutex_);
-  ++finished_;
   ++failed_;
+  print_outcome("ERROR " + path + ": " + message + "\n");
+}
+
+void TerminalView::print_outcome(const std::string& line) {
+  ++finished_;
   clear_progress();  // the bar and the line may share one terminal
-  std::fprintf(out_, "ERROR %s: %s\n", path.c_str(), message.c_str());
+  std::fputs(line.c_str(), out_);
   std::fflush(out_);
   draw_progress();
 }

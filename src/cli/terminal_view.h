@@ -32,6 +32,7 @@ class TerminalView : public batch::RunView {
 
  private:
   void print_block(const std::string& title, const std::string& text);
+  void print_outcome(const std::string& line);  // a file's line on standard output
   void draw_progress();
   void clear_progress();
 

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -123,6 +125,12 @@ void remove_unfinished_outputs() {
   std::lock_guard lock(live_mutex);
   for (OutputReservation* r : live) r->remove_unfinished();
   live.clear();
+}
+
+void end_process_now(int status) {
+  remove_unfinished_outputs();
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 }  // namespace talvorin

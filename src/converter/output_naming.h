@@ -48,4 +48,8 @@ class OutputReservation {
 // on: it must not leave an empty file under a final name.
 void remove_unfinished_outputs();
 
+// Ends the process at once, its unfinished outputs removed and its output flushed:
+// detached conversions must not meet static destructors, and nothing waits for them.
+[[noreturn]] void end_process_now(int status);
+
 }  // namespace talvorin

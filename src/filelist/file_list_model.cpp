@@ -8,6 +8,7 @@
 
 #include "converter/file_names.h"
 #include "converter/messages.h"
+#include "batch/run_texts.h"
 #include "filelist/file_kinds.h"
 
 namespace talvorin::filelist {
@@ -85,8 +86,6 @@ Box remove_selected_question(const std::vector<FileRecord>& selected) {
 
 }  // namespace
 
-std::string files_in_list_text(std::size_t count) { return std::to_string(count) + " files in list"; }
-
 FileListModel::FileListModel(std::set<std::string> supported_formats, FileListUi& ui)
     : supported_formats_(std::move(supported_formats)), ui_(ui) {}
 
@@ -101,12 +100,15 @@ void FileListModel::show_limit_message(std::size_t current) {
     ui_.show_message(partial_add_message(current, MAX_FILES_PER_BATCH - current));
 }
 
-std::vector<std::string> FileListModel::cut_to_free_places(const std::vector<std::string>& chosen) {
+std::size_t FileListModel::places_for(std::size_t wanted) {
   const std::size_t current = file_list.size();
-  if (current + chosen.size() <= MAX_FILES_PER_BATCH) return chosen;
+  if (current + wanted <= MAX_FILES_PER_BATCH) return wanted;
   show_limit_message(current);
-  if (current >= MAX_FILES_PER_BATCH) return {};
-  return {chosen.begin(), chosen.begin() + static_cast<std::ptrdiff_t>(MAX_FILES_PER_BATCH - current)};
+  return current >= MAX_FILES_PER_BATCH ? 0 : MAX_FILES_PER_BATCH - current;
+}
+
+std::vector<std::string> FileListModel::cut_to_free_places(const std::vector<std::string>& chosen) {
+  return {chosen.begin(), chosen.begin() + static_cast<std::ptrdiff_t>(places_for(chosen.size()))};
 }
 
 void FileListModel::add_files_to_list(const std::vector<std::string>& file_paths) {
@@ -116,15 +118,12 @@ void FileListModel::add_files_to_list(const std::vector<std::string>& file_paths
   if (!unsupported.empty()) ui_.show_message(unsupported_message(unsupported));
 
   // Paths already listed count against the limit too.
-  const std::size_t current = file_list.size();
+  const std::size_t room = places_for(supported.size());
+  if (room == 0 && !supported.empty()) return;
   std::vector<std::string> fresh;
   for (const std::string& path : supported)
     if (!listed(path)) fresh.push_back(path);
-  if (current + supported.size() > MAX_FILES_PER_BATCH) {
-    show_limit_message(current);
-    if (current >= MAX_FILES_PER_BATCH) return;
-    fresh.resize(std::min(fresh.size(), MAX_FILES_PER_BATCH - current));
-  }
+  fresh.resize(std::min(fresh.size(), room));
 
   for (const std::string& path : fresh) {
     if (listed(path)) continue;  // given twice in one call
@@ -189,7 +188,7 @@ void FileListModel::update_file_status(const std::string& path, const std::strin
 }
 
 void FileListModel::update_file_count() {
-  ui_.update_status_bar("Ready to convert", files_in_list_text(file_list.size()));
+  ui_.update_status_bar("Ready to convert", batch::texts::files_in_list(file_list.size()));
 }
 
 std::string FileListModel::get_file_type(const std::string& path) { return type_text_of(path); }

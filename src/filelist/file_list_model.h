@@ -71,12 +71,11 @@ class FileListModel {
  private:
   bool listed(const std::string& path) const;
   void show_limit_message(std::size_t current);
+  // How many of `wanted` more fit; shows the limit message when not all do.
+  std::size_t places_for(std::size_t wanted);
 
   std::set<std::string> supported_formats_;
   FileListUi& ui_;
 };
-
-// "{n} files in list", the status bar's count.
-std::string files_in_list_text(std::size_t count);
 
 }  // namespace talvorin::filelist
