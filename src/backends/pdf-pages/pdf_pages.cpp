@@ -22,6 +22,8 @@ namespace talvorin::backends {
 
 namespace {
 
+int normalised(int degrees) { return ((degrees % 360) + 360) % 360; }
+
 class QpdfDocument final : public PdfDocument {
  public:
   QpdfDocument() { pdf_.emptyPDF(); }
@@ -45,12 +47,11 @@ class QpdfDocument final : public PdfDocument {
 
   int rotation(int index) const override {
     QPDFObjectHandle rotate = page(index).getAttribute("/Rotate", false);
-    int degrees = rotate.isInteger() ? rotate.getIntValueAsInt() : 0;
-    return ((degrees % 360) + 360) % 360;
+    return normalised(rotate.isInteger() ? rotate.getIntValueAsInt() : 0);
   }
 
   void set_rotation(int index, int degrees) override {
-    page(index).getObjectHandle().replaceKey("/Rotate", QPDFObjectHandle::newInteger(((degrees % 360) + 360) % 360));
+    page(index).getObjectHandle().replaceKey("/Rotate", QPDFObjectHandle::newInteger(normalised(degrees)));
   }
 
   void append_pages(const PdfDocument& source, int first, int count) override {
@@ -60,10 +61,10 @@ class QpdfDocument final : public PdfDocument {
     if (first < 0 || end > static_cast<int>(src_pages.size()) || first > end)
       throw std::runtime_error("page range out of bounds");
     QPDFPageDocumentHelper helper(pdf_);
-    for (int i = first; i < end; ++i) {
-      helper.addPage(src_pages[i], false);  // copies the foreign page
-    }
-    pages_ = helper.getAllPages();
+    for (int i = first; i < end; ++i) helper.addPage(src_pages[i], false);  // copies the foreign page
+    // Only the new pages join the list: rebuilding it made copying page by page quadratic.
+    const std::vector<QPDFObjectHandle>& all = pdf_.getAllPages();
+    for (std::size_t i = pages_.size(); i < all.size(); ++i) pages_.emplace_back(all[i]);
   }
 
   std::map<std::string, std::string> info() const override {

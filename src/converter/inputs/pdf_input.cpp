@@ -44,19 +44,16 @@ void PDFConverter::_process_pdf_with_settings(const std::string& input_path, con
   // "compression" is read by the settings but changes nothing here.
   const std::string orientation = settings.get_string("page_orientation");
   const bool metadata = settings.get_bool("include_metadata");
+  if (orientation == "Portrait" && !metadata) return copy_unchanged(input_path, output_path);
+  if (orientation != "Portrait" && !backends().available("pdf-layout")) return copy_unchanged(input_path, output_path);
   try {
     auto source = pages->open(input_path);
-    if (orientation == "Portrait" && !metadata) return copy_unchanged(input_path, output_path);
-    if (orientation != "Portrait" && !backends().available("pdf-layout"))
-      return copy_unchanged(input_path, output_path);
-
     auto result = pages->create();
-    for (int i = 0; i < source->page_count(); ++i) {
-      result->append_pages(*source, i, 1);
-      const PageSize box = source->media_box(i);
-      if (orientation == "Landscape" && box.width < box.height)
-        result->set_rotation(i, source->rotation(i) + 90);
-    }
+    result->append_pages(*source);
+    if (orientation == "Landscape")
+      for (int i = 0; i < source->page_count(); ++i)
+        if (const PageSize box = source->media_box(i); box.width < box.height)
+          result->set_rotation(i, source->rotation(i) + 90);
     if (metadata) {
       result->copy_info_from(*source);
       set_fields(*result, input_path, orientation);
