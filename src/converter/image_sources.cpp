@@ -1,12 +1,12 @@
 #include "converter/image_sources.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
+#include "backends/api/file_error.h"
 #include "backends/api/heif_codec.h"
 
 namespace talvorin::image {
@@ -54,7 +54,7 @@ VipsRef load_heif(const std::string& path, const backends::HeifCodec& heif) {
 
 std::string read_head(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(std::string(std::strerror(errno)) + ": '" + path + "'");
+  if (!in) throw file_error(errno, path);
   std::string head(64, '\0');
   in.read(head.data(), static_cast<std::streamsize>(head.size()));
   head.resize(static_cast<std::size_t>(in.gcount()));

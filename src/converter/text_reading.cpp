@@ -1,10 +1,10 @@
 #include "converter/text_reading.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
+#include "backends/api/file_error.h"
 #include "backends/api/pdf_layout.h"
 
 namespace talvorin {
@@ -72,7 +72,7 @@ std::string drop_invalid_utf8(std::string_view bytes) {
 
 std::string read_text_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(std::string(std::strerror(errno)) + ": '" + path + "'");
+  if (!in) throw file_error(errno, path);
   std::string bytes;
   in.seekg(0, std::ios::end);
   auto size = in.tellg();
@@ -86,7 +86,7 @@ std::string read_text_file(const std::string& path) {
     in.seekg(0);
     bytes.assign(std::istreambuf_iterator<char>(in), {});  // a pipe or /proc file has no size
   }
-  if (in.bad()) throw std::runtime_error(std::string(std::strerror(errno)) + ": '" + path + "'");
+  if (in.bad()) throw file_error(errno, path);
   drop_invalid_utf8_in_place(bytes);
   return bytes;
 }

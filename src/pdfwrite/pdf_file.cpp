@@ -3,9 +3,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <ctime>
 #include <stdexcept>
+
+#include "backends/api/file_error.h"
 
 namespace talvorin::pdfwrite {
 
@@ -80,6 +81,6 @@ void PdfFile::finish(int root, int info) {
   if (std::fclose(file) != 0) fail();
 }
 
-void PdfFile::fail() const { throw std::runtime_error(std::string(std::strerror(errno)) + ": '" + path_ + "'"); }
+void PdfFile::fail() const { throw file_error(errno, path_); }
 
 }  // namespace talvorin::pdfwrite

@@ -13,10 +13,10 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
 #include "backends/api/backend.h"
+#include "backends/api/file_error.h"
 #include "backends/common/child_process.h"
 
 namespace talvorin::backends {
@@ -47,7 +47,7 @@ class Wkhtmltopdf final : public HtmlCommandRenderer {
     const auto program = child::find_in_path(kProgram);
     if (!program) throw std::runtime_error("wkhtmltopdf not found in PATH");
     const int out = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) throw std::runtime_error(std::string(std::strerror(errno)) + ": '" + output_path + "'");
+    if (out < 0) throw file_error(errno, output_path);
     child::RunResult result;
     try {
       result = child::run({*program, "--quiet", "--enable-local-file-access", "--proxy", "http://127.0.0.1:0", "-", "-"},

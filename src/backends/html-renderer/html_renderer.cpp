@@ -9,7 +9,6 @@
 #include "backends/api/html_renderer.h"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -17,6 +16,7 @@
 #include <stdexcept>
 
 #include "backends/api/backend.h"
+#include "backends/api/file_error.h"
 #include "backends/html-renderer/browser.h"
 #include "backends/html-renderer/chromium_executable.h"
 #include "backends/html-renderer/file_url.h"
@@ -49,7 +49,7 @@ std::string mime_type_of(const fs::path& path) {
 
 std::string read_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(std::string(std::strerror(errno)) + ": '" + path.string() + "'");
+  if (!in) throw file_error(errno, path.string());
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();

@@ -1,10 +1,10 @@
 #include "backends/html-renderer/page_printer.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
+#include "backends/api/file_error.h"
 #include "backends/html-renderer/base64.h"
 #include "backends/html-renderer/tab.h"
 
@@ -56,7 +56,7 @@ std::string seconds_text(std::chrono::milliseconds d) {
 void write_stream(Tab& tab, const std::string& handle, const std::string& output_path, Clock::time_point deadline,
                   const std::string& late) {
   std::ofstream out(output_path, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error(std::string(std::strerror(errno)) + ": '" + output_path + "'");
+  if (!out) throw file_error(errno, output_path);
   for (;;) {
     Json chunk = tab.call("IO.read", {{"handle", handle}, {"size", 1 << 20}}, deadline, late);
     const std::string data = chunk.value("data", "");
@@ -70,7 +70,7 @@ void write_stream(Tab& tab, const std::string& handle, const std::string& output
   }
   tab.call("IO.close", {{"handle", handle}}, deadline, late);
   out.close();
-  if (!out) throw std::runtime_error(std::string(std::strerror(errno)) + ": '" + output_path + "'");
+  if (!out) throw file_error(errno, output_path);
 }
 
 }  // namespace

@@ -6,25 +6,17 @@
 #include FT_FREETYPE_H
 
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
+#include "backends/api/file_error.h"
 #include "backends/pdf-layout/font_lock.h"
 
 namespace talvorin::backends::layout {
 
-namespace {
-
-std::runtime_error system_error(int error, const std::string& path) {
-  return std::runtime_error(std::string(std::strerror(error)) + ": '" + path + "'");
-}
-
-}  // namespace
-
 CairoPageWriter::CairoPageWriter(const std::string& path, PageSize page) : path_(path) {
   if (!(page.width > 0 && page.height > 0)) throw std::runtime_error("page size must be positive");
   file_ = std::fopen(path.c_str(), "wb");
-  if (!file_) throw system_error(errno, path);
+  if (!file_) throw file_error(errno, path);
   surface_ = cairo_pdf_surface_create_for_stream(&CairoPageWriter::write, this, page.width, page.height);
   cr_ = cairo_create(surface_);
 }
@@ -109,7 +101,7 @@ void CairoPageWriter::finish() {
   if (std::fflush(file_) != 0 && !write_error_) write_error_ = errno;
   if (std::fclose(file_) != 0 && !write_error_) write_error_ = errno;
   file_ = nullptr;
-  if (write_error_) throw system_error(write_error_, path_);
+  if (write_error_) throw file_error(write_error_, path_);
   if (drawing != CAIRO_STATUS_SUCCESS) throw std::runtime_error(cairo_status_to_string(drawing));
   if (writing != CAIRO_STATUS_SUCCESS) throw std::runtime_error(cairo_status_to_string(writing));
 }

@@ -11,10 +11,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
+#include "backends/api/file_error.h"
 #include "backends/api/pdf_layout.h"
 #include "converter/conversion_error.h"
 #include "converter/image_codec.h"
@@ -42,7 +42,7 @@ class TemporaryJpeg {
   TemporaryJpeg() {
     std::string pattern = (fs::temp_directory_path() / "talvorin-photo-XXXXXX.jpg").string();
     const int fd = ::mkstemps(pattern.data(), 4);
-    if (fd < 0) throw std::runtime_error(std::string(std::strerror(errno)) + ": '" + pattern + "'");
+    if (fd < 0) throw file_error(errno, pattern);
     ::close(fd);
     path_ = pattern;
   }
