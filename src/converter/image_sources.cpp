@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "backends/api/file_error.h"
 #include "backends/api/heif_codec.h"
+#include "backends/common/file_error.h"
 
 namespace talvorin::image {
 

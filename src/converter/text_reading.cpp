@@ -1,11 +1,13 @@
 #include "converter/text_reading.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
-#include "backends/api/file_error.h"
 #include "backends/api/pdf_layout.h"
+#include "backends/common/file_error.h"
+#include "backends/common/utf8.h"
 
 namespace talvorin {
 
@@ -15,34 +17,6 @@ constexpr double kParagraphSpace = 7.2;  // 0.1 inch
 
 bool is_blank(std::string_view line) {
   return line.find_first_not_of(" \t\v\f\r\n") == std::string_view::npos;
-}
-
-bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// Length of the valid UTF-8 sequence at the start of s, or 0.
-std::size_t valid_sequence(std::string_view s) {
-  auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char c = at(0);
-  if (c < 0x80) return 1;
-  std::size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    if (c == 0xE0) lo = 0xA0;   // no overlong forms
-    if (c == 0xED) hi = 0x9F;   // no surrogates
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;   // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (s.size() < len || at(1) < lo || at(1) > hi) return 0;
-  for (std::size_t i = 2; i < len; ++i)
-    if (!continuation(at(i))) return 0;
-  return len;
 }
 
 }  // namespace
@@ -57,7 +31,7 @@ void drop_invalid_utf8_in_place(std::string& bytes) {
     write += run - read;
     read = run;
     if (read == bytes.size()) break;
-    const std::size_t len = valid_sequence(std::string_view(bytes).substr(read));
+    const std::size_t len = utf8::valid_sequence(std::string_view(bytes).substr(read));
     for (std::size_t i = 0; i < len; ++i) bytes[write++] = bytes[read + i];
     read += len ? len : 1;
   }

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "backends/api/file_error.h"
+#include "backends/common/file_error.h"
 
 namespace talvorin::pdfwrite {
 

@@ -16,8 +16,8 @@
 #include <stdexcept>
 
 #include "backends/api/backend.h"
-#include "backends/api/file_error.h"
 #include "backends/common/child_process.h"
+#include "backends/common/file_error.h"
 
 namespace talvorin::backends {
 

@@ -16,7 +16,7 @@
 #include <stdexcept>
 
 #include "backends/api/backend.h"
-#include "backends/api/file_error.h"
+#include "backends/common/file_error.h"
 #include "backends/html-renderer/browser.h"
 #include "backends/html-renderer/chromium_executable.h"
 #include "backends/html-renderer/file_url.h"

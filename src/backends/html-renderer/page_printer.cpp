@@ -4,7 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "backends/api/file_error.h"
+#include "backends/common/file_error.h"
 #include "backends/html-renderer/base64.h"
 #include "backends/html-renderer/tab.h"
 

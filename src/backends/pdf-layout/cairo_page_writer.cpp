@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "backends/api/file_error.h"
+#include "backends/common/file_error.h"
 #include "backends/pdf-layout/font_lock.h"
 
 namespace talvorin::backends::layout {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "backends/common/utf8.h"
 #include "backends/pdf-layout/flate.h"
 #include "backends/pdf-layout/font_subsetter.h"
 
@@ -45,34 +46,15 @@ class Table {
 
 bool has_table(hb_face_t* face, const char* tag) { return !Table(face, hb_tag_from_string(tag, 4)).empty(); }
 
-// Bytes of the UTF-8 sequence that starts with c.
-std::size_t sequence_length(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-}
-
-// The code points of UTF-8 text (already valid).
-std::vector<std::uint32_t> code_points(std::string_view utf8) {
-  std::vector<std::uint32_t> out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    const std::size_t len = sequence_length(utf8[i]);
-    std::uint32_t cp = len == 1 ? c : c & (0x7F >> len);
-    for (std::size_t k = 1; k < len && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
-    out.push_back(cp);
-    i += len;
-  }
-  return out;
-}
-
 // UTF-16BE code units of text, in hex.
-std::string utf16_hex(std::string_view utf8) {
+std::string utf16_hex(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   auto unit = [&](std::uint32_t u) {
     for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 0xF];
   };
-  for (std::uint32_t cp : code_points(utf8)) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::uint32_t cp = utf8::next_code_point(text, i);
     if (cp >= 0x10000) {
       unit(0xD800 + ((cp - 0x10000) >> 10));
       unit(0xDC00 + ((cp - 0x10000) & 0x3FF));

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "backends/common/utf8.h"
 #include "backends/pdf-layout/font_lock.h"
 #include "backends/pdf-layout/styles.h"
 #include "backends/pdf-layout/word_cache.h"
@@ -39,16 +40,6 @@ bool plain_script(std::uint32_t cp) {
 std::uint32_t u32(std::size_t n) { return static_cast<std::uint32_t>(n); }
 
 bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// The code point of the (valid) UTF-8 sequence at text[i]; moves i past it.
-std::uint32_t next_code_point(std::string_view text, std::size_t& i) {
-  const auto c = static_cast<unsigned char>(text[i]);
-  const std::size_t len = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-  std::uint32_t cp = c & (0x7F >> len);
-  for (std::size_t k = 1; k < len && i + k < text.size(); ++k) cp = (cp << 6) | (text[i + k] & 0x3F);
-  i += len;
-  return cp;
-}
 
 struct ShapedWord {
   std::vector<cairo_glyph_t> glyphs;  // x from the word's start, y from the baseline
@@ -206,7 +197,7 @@ struct ParagraphShaper::Impl {
         if (!face.ascii[c]) return false;
         ++i;
       } else {
-        const std::uint32_t cp = next_code_point(text, i);
+        const std::uint32_t cp = utf8::next_code_point(text, i);
         if (cp >= kPlainLimit || !face.covered[cp]) return false;
       }
     }

@@ -2,42 +2,11 @@
 
 #include <cstdint>
 
+#include "backends/common/utf8.h"
+
 namespace talvorin::backends::layout {
 
 namespace {
-
-bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// Length of the valid UTF-8 sequence at the start of s (0 when invalid), and its
-// code point.
-std::size_t decode(std::string_view s, std::uint32_t& cp) {
-  auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char c = at(0);
-  std::size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    cp = c & 0x0F;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    cp = c & 0x07;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (s.size() < len || at(1) < lo || at(1) > hi) return 0;
-  for (std::size_t i = 1; i < len; ++i) {
-    if (!continuation(at(i))) return 0;
-    cp = (cp << 6) | (at(i) & 0x3F);
-  }
-  return len;
-}
 
 bool is_space(std::uint32_t cp) { return cp == 0x2028 || cp == 0x2029; }  // line and paragraph separators
 // C1 controls, the byte-order mark, and the noncharacters (U+FDD0 to U+FDEF, and the
@@ -92,7 +61,7 @@ void append_paragraph_text(std::string_view markup, std::string& out) {
       i = end;
     } else {
       std::uint32_t cp = 0;
-      const std::size_t len = decode(markup.substr(i), cp);
+      const std::size_t len = utf8::valid_sequence(markup.substr(i), &cp);
       if (len == 0) {
         ++i;
         continue;

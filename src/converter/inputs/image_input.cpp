@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "backends/api/file_error.h"
 #include "backends/api/pdf_layout.h"
+#include "backends/common/file_error.h"
 #include "converter/conversion_error.h"
 #include "converter/image_codec.h"
 #include "converter/messages.h"
