@@ -74,23 +74,23 @@ void write_image_pdf(const std::string& path, PageSize page, Rect placement, con
             length = pdf.reserve(), contents = pdf.reserve(), info = pdf.reserve();
 
   pdf.begin_object(catalog);
-  pdf.write("<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+  pdf.write("<< /Type /Catalog /Pages " + ref(pages) + " >>");
   pdf.end_object();
 
   pdf.begin_object(pages);
-  pdf.write("<< /Type /Pages /Kids [" + std::to_string(page_obj) + " 0 R] /Count 1 >>");
+  pdf.write("<< /Type /Pages /Kids [" + ref(page_obj) + "] /Count 1 >>");
   pdf.end_object();
 
   pdf.begin_object(page_obj);
-  pdf.write("<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /MediaBox [0 0 " + pdf_number(page.width) + " " +
-            pdf_number(page.height) + "] /Resources << /XObject << /Im0 " + std::to_string(xobject) +
-            " 0 R >> >> /Contents " + std::to_string(contents) + " 0 R >>");
+  pdf.write("<< /Type /Page /Parent " + ref(pages) + " /MediaBox [0 0 " + pdf_number(page.width) + " " +
+            pdf_number(page.height) + "] /Resources << /XObject << /Im0 " + ref(xobject) + " >> >> /Contents " +
+            ref(contents) + " >>");
   pdf.end_object();
 
   // The stream's length is its own object, written once the stream is: the pixels
   // are compressed straight into the file.
   pdf.begin_object(xobject);
-  pdf.write(image_dictionary(image, std::to_string(length) + " 0 R"));
+  pdf.write(image_dictionary(image, ref(length)));
   std::size_t stream_length = image.data.size();
   if (image.kind == ImageData::Kind::Jpeg) {
     pdf.write(image.data);

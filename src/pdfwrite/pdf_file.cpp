@@ -65,6 +65,14 @@ void PdfFile::write(std::string_view text) {
   offset_ += text.size();
 }
 
+void PdfFile::write_stream_object(int number, std::string_view keys, std::string_view data) {
+  begin_object(number);
+  write("<< /Length " + std::to_string(data.size()) + std::string(keys) + " >>\nstream\n");
+  write(data);
+  write("\nendstream");
+  end_object();
+}
+
 void PdfFile::finish(int root, int info) {
   const std::size_t xref = offset_;
   std::string table = "xref\n0 " + std::to_string(offsets_.size() + 1) + "\n0000000000 65535 f \n";
@@ -74,8 +82,7 @@ void PdfFile::finish(int root, int info) {
     table += row;
   }
   write(table);
-  write("trailer\n<< /Size " + std::to_string(offsets_.size() + 1) + " /Root " + std::to_string(root) + " 0 R /Info " +
-        std::to_string(info) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
+  write("trailer\n<< /Size " + std::to_string(offsets_.size() + 1) + " /Root " + ref(root) + " /Info " + ref(info) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
   std::FILE* file = file_;
   file_ = nullptr;
   if (std::fclose(file) != 0) fail();

@@ -13,6 +13,9 @@ namespace talvorin::pdfwrite {
 // A number as PDF writes it: at most four decimals, no exponent, no trailing zeros.
 std::string pdf_number(double value);
 
+// A reference to object `number` ("12 0 R").
+inline std::string ref(int number) { return std::to_string(number) + " 0 R"; }
+
 // Now, as a PDF date in local time ("D:20260131120000+01'00'").
 std::string creation_date();
 
@@ -31,6 +34,9 @@ class PdfFile {
   void end_object();
 
   void write(std::string_view text);
+  // Object `number`: a stream of data whose dictionary holds its /Length and `keys`
+  // (each with its leading blank).
+  void write_stream_object(int number, std::string_view keys, std::string_view data);
   std::size_t offset() const { return offset_; }
 
   // Writes the cross-reference table and trailer, then closes the file.

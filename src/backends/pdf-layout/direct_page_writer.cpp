@@ -12,28 +12,16 @@ namespace talvorin::backends::layout {
 namespace {
 
 using pdfwrite::pdf_number;
+using pdfwrite::ref;
 
 constexpr int kFlateLevel = 1;  // content streams are large and repetitive: speed counts most
 constexpr std::size_t kPagesQueued = 8;  // drawn, waiting to be compressed
 constexpr std::size_t kPageContentBytes = 16384;  // room for a page of body text
 
-std::string ref(int object) { return std::to_string(object) + " 0 R"; }
-
 // Line positions are kept in ten-thousandths of a point and each line is written as
 // a move from the one before: exact, so no rounding adds up down the page.
 std::int64_t fixed(double points) { return std::llround(points * 10000); }
-
-std::string fixed_text(std::int64_t value) {
-  std::string text = value < 0 ? "-" : "";
-  const std::uint64_t magnitude = value < 0 ? -static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  text += std::to_string(magnitude / 10000);
-  if (std::uint64_t fraction = magnitude % 10000) {
-    std::string digits = std::to_string(10000 + fraction).substr(1);
-    while (digits.back() == '0') digits.pop_back();
-    text += '.' + digits;
-  }
-  return text;
-}
+double points_of(std::int64_t fixed) { return static_cast<double>(fixed) / 10000; }
 
 }  // namespace
 
@@ -80,11 +68,7 @@ void DirectPageWriter::write_pages() {
 void DirectPageWriter::write_page(std::string_view content) {
   const std::string_view packed = deflater_.compress(content);
   const int page = pdf_.reserve(), contents = pdf_.reserve();
-  pdf_.begin_object(contents);
-  pdf_.write("<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n");
-  pdf_.write(packed);
-  pdf_.write("\nendstream");
-  pdf_.end_object();
+  pdf_.write_stream_object(contents, " /Filter /FlateDecode", packed);
   pdf_.begin_object(page);
   pdf_.write("<< /Type /Page /Parent " + ref(pages_) + " /MediaBox [0 0 " + pdf_number(page_.width) + " " +
              pdf_number(page_.height) + "] /Resources " + ref(resources_) + " /Contents " + ref(contents) + " >>");
@@ -164,12 +148,12 @@ inline void DirectPageWriter::put_string_byte(char byte) {
 void DirectPageWriter::start_line(double x, double y) {
   close_array();
   const std::int64_t line_x = fixed(x), line_y = fixed(y);
-  content_ += fixed_text(line_x - line_x_) + ' ' + fixed_text(line_y - line_y_) + " Td\n";
+  content_ += pdf_number(points_of(line_x - line_x_)) + ' ' + pdf_number(points_of(line_y - line_y_)) + " Td\n";
   line_x_ = line_x;
   line_y_ = line_y;
   on_line_ = true;
   baseline_ = y;
-  pen_ = static_cast<double>(line_x) / 10000;
+  pen_ = points_of(line_x);
 }
 
 void DirectPageWriter::move_pen(double gap, const FontUse& use) {
@@ -196,9 +180,7 @@ void DirectPageWriter::close_array() {
   in_array_ = false;
 }
 
-void DirectPageWriter::next_page() { end_page(); }
-
-void DirectPageWriter::end_page() {
+void DirectPageWriter::next_page() {
   close_array();
   if (in_text_) content_ += "ET\n";
   if (!drawn_pages_.push(std::move(content_))) std::rethrow_exception(writing_failure_);
@@ -211,7 +193,7 @@ void DirectPageWriter::end_page() {
 }
 
 void DirectPageWriter::finish() {
-  end_page();
+  next_page();  // hands the last page over
   drawn_pages_.close();
   page_writing_.join();
   if (writing_failure_) std::rethrow_exception(writing_failure_);

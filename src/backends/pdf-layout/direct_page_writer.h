@@ -63,7 +63,6 @@ class DirectPageWriter final : public PageWriter {
   void move_pen(double gap, const FontUse& use);
   void close_string();
   void close_array();
-  void end_page();
   void write_pages();
   void write_page(std::string_view content);
 

@@ -17,6 +17,7 @@ namespace talvorin::backends::layout {
 namespace {
 
 using pdfwrite::pdf_number;
+using pdfwrite::ref;
 
 // A font table's bytes, read big-endian.
 class Table {
@@ -187,14 +188,14 @@ std::string EmbeddedFont::widths_array() const {
 }
 
 void EmbeddedFont::write(pdfwrite::PdfFile& pdf, int number, Deflater& deflater) const {
+  const std::string name = postscript_name(face_);
   const FaceHandle cut = subset_font(face_, used_);
-  if (!cut) throw std::runtime_error("cannot subset the font " + postscript_name(face_));
+  if (!cut) throw std::runtime_error("cannot subset the font " + name);
   const std::unique_ptr<hb_blob_t, BlobDeleter> program(hb_face_reference_blob(cut.get()));
   unsigned program_size = 0;
   const char* program_data = hb_blob_get_data(program.get(), &program_size);
-  if (program_size == 0) throw std::runtime_error("cannot subset the font " + postscript_name(face_));
+  if (program_size == 0) throw std::runtime_error("cannot subset the font " + name);
 
-  const std::string name = postscript_name(face_);
   const std::string base_font = "/" + subset_tag(used_, name) + "+" + name;
   const double per_unit = 1000.0 / hb_face_get_upem(face_);
   hb_font_t* font = hb_font_create(face_);
@@ -209,13 +210,13 @@ void EmbeddedFont::write(pdfwrite::PdfFile& pdf, int number, Deflater& deflater)
   const int descendant = pdf.reserve(), descriptor = pdf.reserve(), file = pdf.reserve(), to_unicode = pdf.reserve();
   pdf.begin_object(number);
   pdf.write("<< /Type /Font /Subtype /Type0 /BaseFont " + base_font + " /Encoding /Identity-H /DescendantFonts [" +
-            std::to_string(descendant) + " 0 R] /ToUnicode " + std::to_string(to_unicode) + " 0 R >>");
+            ref(descendant) + "] /ToUnicode " + ref(to_unicode) + " >>");
   pdf.end_object();
 
   pdf.begin_object(descendant);
   pdf.write("<< /Type /Font /Subtype /CIDFontType2 /BaseFont " + base_font +
             " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
-            std::to_string(descriptor) + " 0 R /CIDToGIDMap /Identity /W " + widths_array() + " >>");
+            ref(descriptor) + " /CIDToGIDMap /Identity /W " + widths_array() + " >>");
   pdf.end_object();
 
   auto units = [&](double v) { return pdf_number(v * per_unit); };
@@ -224,23 +225,12 @@ void EmbeddedFont::write(pdfwrite::PdfFile& pdf, int number, Deflater& deflater)
             std::to_string(italic_angle != 0 ? 4 + 64 : 4) + " /FontBBox [" + units(head.s16(36)) + " " +
             units(head.s16(38)) + " " + units(head.s16(40)) + " " + units(head.s16(42)) + "] /ItalicAngle " +
             pdf_number(italic_angle) + " /Ascent " + units(ascent) + " /Descent " + units(descent) + " /CapHeight " +
-            units(cap_height) + " /StemV 80 /FontFile2 " + std::to_string(file) + " 0 R >>");
+            units(cap_height) + " /StemV 80 /FontFile2 " + ref(file) + " >>");
   pdf.end_object();
 
-  const std::string_view packed = deflater.compress({program_data, program_size});
-  pdf.begin_object(file);
-  pdf.write("<< /Length " + std::to_string(packed.size()) + " /Length1 " + std::to_string(program_size) +
-            " /Filter /FlateDecode >>\nstream\n");
-  pdf.write(packed);
-  pdf.write("\nendstream");
-  pdf.end_object();
-
-  const std::string_view cmap = deflater.compress(to_unicode_cmap());
-  pdf.begin_object(to_unicode);
-  pdf.write("<< /Length " + std::to_string(cmap.size()) + " /Filter /FlateDecode >>\nstream\n");
-  pdf.write(cmap);
-  pdf.write("\nendstream");
-  pdf.end_object();
+  pdf.write_stream_object(file, " /Length1 " + std::to_string(program_size) + " /Filter /FlateDecode",
+                          deflater.compress({program_data, program_size}));
+  pdf.write_stream_object(to_unicode, " /Filter /FlateDecode", deflater.compress(to_unicode_cmap()));
 }
 
 }  // namespace talvorin::backends::layout

@@ -6,8 +6,6 @@
 
 #include <array>
 #include <deque>
-#include <functional>
-#include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <vector>

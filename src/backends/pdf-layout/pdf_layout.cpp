@@ -4,7 +4,7 @@
 
 #include "backends/api/backend.h"
 #include "backends/pdf-layout/flow_document.h"
-#include "backends/pdf-layout/image_page.h"
+#include "pdfwrite/image_pdf.h"
 
 namespace talvorin::backends {
 
@@ -19,9 +19,11 @@ class FlowLayout final : public PdfLayout {
     return layout::make_flow_document(output_path, page, margins.value_or(layout::kDefaultMargins));
   }
 
+  // Written directly rather than through Cairo: a JPEG goes in as its own bytes, and
+  // no image surface (with its snapshot copy of the pixels) is ever made.
   void write_image_page(const std::string& output_path, PageSize page, Rect placement,
                         const ImageData& image) override {
-    layout::write_image_page(output_path, page, placement, image);
+    pdfwrite::write_image_pdf(output_path, page, placement, image);
   }
 };
 

@@ -64,10 +64,7 @@ void Typesetter::space(double points) {
   if (page_has_lines_) y_ += points;
 }
 
-void Typesetter::finish() {
-  sink_(std::move(chunk_));
-  chunk_ = empty_chunk();
-}
+void Typesetter::finish() { sink_(std::move(chunk_)); }
 
 void Typesetter::new_page() {
   chunk_->end_run(nullptr, false);

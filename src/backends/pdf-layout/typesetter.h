@@ -22,7 +22,7 @@ class Typesetter {
   void paragraph(int style, const ShapedParagraph& shaped, std::size_t line_count, bool continued);
   // Vertical space; none at the top of a page.
   void space(double points);
-  // Hands on the last chunk.
+  // Hands on the last chunk; the typesetter is done.
   void finish();
 
  private:
