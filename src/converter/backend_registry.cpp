@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "backends/api/backend.h"
+#include "backends/api/heif_codec.h"
 #include "converter/image_codec.h"
 
 namespace talvorin {
@@ -61,12 +62,6 @@ std::string executable_dir() {
   return ec ? std::string() : exe.parent_path().string();
 }
 
-// Joins a loaded module to the engine where loading alone is not enough.
-bool join(std::string_view name, void* interface, std::string* error) {
-  if (name == "heif-codec") return join_heif_codec(interface, error);
-  return true;
-}
-
 }  // namespace
 
 const std::vector<std::string>& BackendRegistry::load_order() {
@@ -108,7 +103,8 @@ BackendRegistry::LoadResult BackendRegistry::load_module(const std::string& dir,
   std::string error;
   void* interface = entry(&error);
   if (!interface) return {State::Failed, error.empty() ? "initialisation failed" : error, nullptr};
-  if (!join(name, interface, &error)) return {State::Failed, error, nullptr};
+  // Loading alone does not make HEIC files open: the codec takes the decoder.
+  if (name == backends::HeifCodec::name) join_heif_codec(static_cast<const backends::HeifCodec*>(interface));
   // Modules stay loaded for the life of the process: their objects are in use.
   return {State::Available, {}, interface};
 }

@@ -1,8 +1,6 @@
 #include "converter/image_codec.h"
 
-#include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 
@@ -11,6 +9,7 @@
 #include "converter/image_sources.h"
 #include "converter/image_vips.h"
 #include "converter/jpeg_facts.h"
+#include "converter/text_reading.h"
 #include "pdfwrite/image_pdf.h"
 
 namespace talvorin {
@@ -22,14 +21,7 @@ std::atomic<const backends::HeifCodec*> joined_heif{nullptr};
 
 }  // namespace
 
-bool join_heif_codec(void* heif_codec, std::string* error) {
-  if (!heif_codec) {
-    if (error) *error = "heif-codec gave no decoder";
-    return false;
-  }
-  joined_heif.store(static_cast<const backends::HeifCodec*>(heif_codec));
-  return true;
-}
+void join_heif_codec(const backends::HeifCodec* heif_codec) { joined_heif.store(heif_codec); }
 
 namespace image {
 
@@ -69,15 +61,6 @@ struct Image::State {
 
 namespace {
 
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!in) throw std::runtime_error("cannot read '" + path + "'");
-  return bytes;
-}
-
 bool swaps_sides(int orientation) { return orientation >= 5 && orientation <= 8; }
 
 // A JPEG the writing libvips makes in memory; freed with g_free.
@@ -106,7 +89,7 @@ Image Image::open(const std::string& path, bool auto_rotate) {
   int orientation = 1;
   if (state->format == Format::Jpeg) {
     // A sound JPEG is drawn from its own bytes: it is never decoded.
-    state->jpeg = read_all(path);
+    state->jpeg = read_file_bytes(path);
     state->jpeg_facts = read_jpeg_facts(state->jpeg);
   }
   if (state->embeds_jpeg()) {

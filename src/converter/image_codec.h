@@ -10,9 +10,13 @@
 
 namespace talvorin {
 
+namespace backends {
+class HeifCodec;
+}
+
 // Joins the heif-codec module's decoder to the codec, so HEIC files open like the
-// other kinds. False, with the reason, when it cannot be joined.
-bool join_heif_codec(void* heif_codec, std::string* error);
+// other kinds.
+void join_heif_codec(const backends::HeifCodec* heif_codec);
 
 namespace image {
 

@@ -30,16 +30,13 @@ std::string format_time(std::time_t now, const char* format) {
   return std::string(buffer, n);
 }
 
-bool ends_with(const std::string& text, std::string_view tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 bool is_same_file(const fs::path& a, const fs::path& b) {
   std::error_code ec;
   return fs::equivalent(a, b, ec);
 }
 
-// The permissions a newly created file gets under the process's umask.
+// The permissions a newly created file gets under the process's umask (read once:
+// the program never changes it).
 mode_t default_file_mode() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
@@ -62,7 +59,7 @@ std::string expand_filename_pattern(const std::string& pattern, const std::strin
   std::string name = replace_all(pattern, "{original_name}", original_name);
   name = replace_all(name, "{timestamp}", format_time(now, "%Y%m%d_%H%M%S"));
   name = replace_all(name, "{date}", format_time(now, "%Y-%m-%d"));
-  if (!ends_with(name, ".pdf")) name += ".pdf";
+  if (!name.ends_with(".pdf")) name += ".pdf";
   return name;
 }
 
@@ -94,7 +91,8 @@ OutputReservation::OutputReservation(const std::string& folder, const std::strin
     if (placeholder_) ::unlink(final_path_.c_str());
     fail_to_create(staging, error);
   }
-  ::fchmod(fd, default_file_mode());
+  static const mode_t mode = default_file_mode();
+  ::fchmod(fd, mode);
   ::close(fd);
   staging_path_ = staging;
   std::lock_guard lock(live_mutex);

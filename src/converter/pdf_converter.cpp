@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,14 @@ const std::vector<DispatchRow>& dispatch_table() {
   return table;
 }
 
+// The converter of an extension, or none for an unsupported one.
+Converter converter_for(std::string_view ext) {
+  for (const auto& row : dispatch_table())
+    for (const auto& e : row.extensions)
+      if (e == ext) return row.converter;
+  return nullptr;
+}
+
 std::set<std::string> extensions_of_dispatch_table() {
   std::set<std::string> out;
   for (const auto& row : dispatch_table()) out.insert(row.extensions.begin(), row.extensions.end());
@@ -68,7 +77,8 @@ PDFConverter::PDFConverter(std::shared_ptr<const BackendRegistry> backends)
 
 std::string PDFConverter::convert_to_pdf(const std::string& input_path, const std::string& output_folder) {
   const std::string ext = file_extension(input_path);
-  if (!supported_formats.count(ext)) throw ConversionError("Unsupported file format: " + ext);
+  const Converter converter = converter_for(ext);
+  if (!converter) throw ConversionError("Unsupported file format: " + ext);
 
   if (auto limit = _get_memory_limit_bytes(); limit && *limit != 0) {
     if (auto* info = backends_->get<backends::ProcessInfo>()) {
@@ -91,11 +101,6 @@ std::string PDFConverter::convert_to_pdf(const std::string& input_path, const st
       expand_filename_pattern(settings.get_string("filename_pattern"), file_stem(input_path), std::time(nullptr));
   OutputReservation output(folder.string(), name, settings.get_bool("overwrite"), input_path);
 
-  Converter converter = nullptr;
-  for (const auto& row : dispatch_table())
-    for (const auto& e : row.extensions)
-      if (e == ext) converter = row.converter;
-  if (!converter) _not_implemented(input_path);
   (this->*converter)(input_path, output.staging_path());
 
   if (ext != ".pdf") _add_pdf_metadata(output.staging_path(), input_path);
@@ -109,10 +114,10 @@ void PDFConverter::_add_pdf_metadata(const std::string& pdf_path, const std::str
   if (!pages) return;
   const std::map<std::string, std::string> fields = {
       {"/Title", file_name_of(input_path)},
-      {"/Author", "TALVORIN Converter"},
+      {"/Author", kStampAuthor},
       {"/Subject", "Converted from " + to_upper(file_extension(input_path))},
-      {"/Creator", "TALVORIN"},
-      {"/Producer", "TALVORIN PDF Converter - Developed by Ostrelle Software 2026"},
+      {"/Creator", kStampCreator},
+      {"/Producer", kStampProducer},
   };
   const std::string tmp = pdf_path + ".tmp";
   try {

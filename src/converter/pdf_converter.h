@@ -18,6 +18,11 @@ namespace backends {
 class FlowDocument;
 }
 
+// The fixed fields of the document information the converter stamps.
+inline constexpr const char* kStampAuthor = "TALVORIN Converter";
+inline constexpr const char* kStampCreator = "TALVORIN";
+inline constexpr const char* kStampProducer = "TALVORIN PDF Converter - Developed by Ostrelle Software 2026";
+
 class PDFConverter {
  public:
   explicit PDFConverter(std::shared_ptr<const BackendRegistry> backends = BackendRegistry::process());

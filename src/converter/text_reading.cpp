@@ -44,7 +44,7 @@ std::string drop_invalid_utf8(std::string_view bytes) {
   return out;
 }
 
-std::string read_text_file(const std::string& path) {
+std::string read_file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw file_error(errno, path);
   std::string bytes;
@@ -61,8 +61,13 @@ std::string read_text_file(const std::string& path) {
     bytes.assign(std::istreambuf_iterator<char>(in), {});  // a pipe or /proc file has no size
   }
   if (in.bad()) throw file_error(errno, path);
-  drop_invalid_utf8_in_place(bytes);
   return bytes;
+}
+
+std::string read_text_file(const std::string& path) {
+  std::string text = read_file_bytes(path);
+  drop_invalid_utf8_in_place(text);
+  return text;
 }
 
 void for_each_line(std::string_view text, const std::function<void(std::string_view)>& take) {

@@ -27,11 +27,10 @@ void set_fields(backends::PdfDocument& doc, const std::string& input_path, const
   const std::string name = file_name_of(input_path);
   const bool portrait = orientation == "Portrait";
   doc.set_info("/Title", name);
-  doc.set_info("/Author", portrait ? "TALVORIN Converter" : "Talvorin Converter");
+  doc.set_info("/Author", portrait ? kStampAuthor : "Talvorin Converter");
   doc.set_info("/Subject", "Processed PDF - " + name);
-  doc.set_info("/Creator", portrait ? "TALVORIN" : "Talvorin");
-  doc.set_info("/Producer",
-               portrait ? "TALVORIN PDF Converter - Developed by Ostrelle Software 2026" : "Talvorin PDF Converter");
+  doc.set_info("/Creator", portrait ? kStampCreator : "Talvorin");
+  doc.set_info("/Producer", portrait ? kStampProducer : "Talvorin PDF Converter");
   if (!portrait) doc.set_info("/Keywords", "Converted, Orientation: " + orientation);
 }
 
