@@ -9,8 +9,9 @@
 
 namespace talvorin::library_installer {
 
-// Runs argv (argv[0] looked up in PATH) with standard input, output and error on the
-// null device, and waits at most limit (no limit when empty). The exit status; empty
+// Runs argv (argv[0] looked up in PATH unless it is a path) with standard input and
+// output on the null device, and waits at most limit (no limit when empty). The child
+// ends with this process, as every child does. The exit status; empty
 // when the child could not start, was ended by a signal, or overran and was killed.
 std::optional<int> run_quietly(const std::vector<std::string>& argv,
                                std::optional<std::chrono::milliseconds> limit = std::nullopt);

@@ -89,7 +89,6 @@ class RecordingRenderer : public backends::HtmlRenderer {
 class FailingCommandRenderer : public backends::HtmlCommandRenderer {
  public:
   void render_text(std::string_view, const std::string&) override { ++calls; throw std::runtime_error("wkhtmltopdf broke"); }
-  void set_time_limit(std::chrono::milliseconds) override {}
   int calls = 0;
 };
 

@@ -1,7 +1,6 @@
 // html-command-renderer: HTML to PDF through the external wkhtmltopdf program.
 #pragma once
 
-#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -16,9 +15,6 @@ class HtmlCommandRenderer {
   // (UTF-8) and writes its PDF to output_path. Throws when the program cannot be
   // found, ends with an error or outlives its time limit.
   virtual void render_text(std::string_view html, const std::string& output_path) = 0;
-
-  // How long one run may take before it is ended (default: 120 s).
-  virtual void set_time_limit(std::chrono::milliseconds limit) = 0;
 };
 
 }  // namespace talvorin::backends

@@ -79,11 +79,9 @@ std::set<pid_t>& children() {
   return *set;
 }
 
-void kill_children_at_exit() { kill_all(); }
-
 void remember(pid_t pid) {
   static std::once_flag registered;
-  std::call_once(registered, [] { std::atexit(kill_children_at_exit); });
+  std::call_once(registered, [] { std::atexit(kill_all); });
   std::lock_guard lock(g_children_mutex);
   children().insert(pid);
 }
@@ -112,6 +110,7 @@ void forget(pid_t pid) {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::signal(SIGPIPE, SIG_DFL);  // an ignored SIGPIPE would be inherited across exec
 
   // Copies first, then into place: a source may sit on another mapping's target.
   constexpr std::size_t kMaxFds = 8;
@@ -223,48 +222,47 @@ bool has_ended(pid_t pid) {
 }
 
 RunResult run(const std::vector<std::string>& argv, std::string_view input, std::chrono::milliseconds time_limit,
-              std::optional<int> stdout_fd) {
+              int stdout_fd) {
   const auto deadline = Clock::now() + time_limit;
   // A socket for the input: writing to a program that has died must not raise SIGPIPE.
-  int in[2], out[2], err[2];
+  int in[2], err[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0)
     throw std::runtime_error(std::string("socketpair: ") + std::strerror(errno));
-  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+  if (::pipe2(err, O_CLOEXEC) != 0) {
     ::close(in[0]);
     ::close(in[1]);
     throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   }
   ::shutdown(in[1], SHUT_WR);  // the child only reads its end
 
-  SpawnRequest request{argv, {{0, in[1]}, {1, stdout_fd.value_or(out[1])}, {2, err[1]}}};
+  SpawnRequest request{argv, {{0, in[1]}, {2, err[1]}}};
+  if (stdout_fd >= 0) request.fds.emplace_back(1, stdout_fd);
   pid_t pid = -1;
   try {
     pid = spawn(request);
   } catch (...) {
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+    for (int fd : {in[0], in[1], err[0], err[1]}) ::close(fd);
     throw;
   }
   ::close(in[1]);
-  ::close(out[1]);
   ::close(err[1]);
   ::shutdown(in[0], SHUT_RD);
 
   RunResult result;
   std::size_t written = 0;
-  pollfd fds[3] = {{in[0], POLLOUT, 0}, {out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  pollfd fds[2] = {{in[0], POLLOUT, 0}, {err[0], POLLIN, 0}};
   if (input.empty()) {
     ::close(in[0]);
     fds[0].fd = -1;
   }
-  std::string* sinks[3] = {nullptr, &result.out, &result.err};
   char buffer[65536];
-  while (fds[0].fd >= 0 || fds[1].fd >= 0 || fds[2].fd >= 0) {
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) {
       result.timed_out = true;
       break;
     }
-    if (::poll(fds, 3, static_cast<int>(std::min<long long>(left, 1000))) < 0 && errno != EINTR) break;
+    if (::poll(fds, 2, static_cast<int>(std::min<long long>(left, 1000))) < 0 && errno != EINTR) break;
     if (fds[0].fd >= 0 && fds[0].revents) {
       ssize_t n = ::send(fds[0].fd, input.data() + written, input.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n > 0) written += static_cast<std::size_t>(n);
@@ -273,14 +271,13 @@ RunResult run(const std::vector<std::string>& argv, std::string_view input, std:
         fds[0].fd = -1;
       }
     }
-    for (int i = 1; i < 3; ++i) {
-      if (fds[i].fd < 0 || !fds[i].revents) continue;
-      ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+    if (fds[1].fd >= 0 && fds[1].revents) {
+      ssize_t n = ::read(fds[1].fd, buffer, sizeof buffer);
       if (n > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+        result.err.append(buffer, static_cast<std::size_t>(n));
       } else if (n == 0 || errno != EINTR) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
+        ::close(fds[1].fd);
+        fds[1].fd = -1;
       }
     }
   }

@@ -43,15 +43,14 @@ bool has_ended(pid_t pid);
 struct RunResult {
   int exit_status = -1;  // -1 when killed by a signal or at the time limit
   bool timed_out = false;
-  std::string out;  // standard output, unless redirected
   std::string err;
 };
 
-// Runs a program to its end with input on its standard input. stdout_fd, when given,
-// receives the program's standard output instead of RunResult::out. At the time
-// limit the program's process group is killed.
+// Runs a program to its end with input on its standard input. Its standard output
+// goes to stdout_fd, or to the null device when that is -1. At the time limit the
+// program's process group is killed.
 RunResult run(const std::vector<std::string>& argv, std::string_view input,
-              std::chrono::milliseconds time_limit, std::optional<int> stdout_fd = std::nullopt);
+              std::chrono::milliseconds time_limit, int stdout_fd = -1);
 
 // The full path of an executable found in PATH, if any.
 std::optional<std::string> find_in_path(const std::string& name);

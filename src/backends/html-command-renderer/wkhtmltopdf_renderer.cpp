@@ -10,8 +10,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <stdexcept>
 
@@ -24,6 +24,7 @@ namespace talvorin::backends {
 namespace {
 
 constexpr const char* kProgram = "wkhtmltopdf";
+constexpr std::chrono::seconds kTimeLimit(120);
 
 std::string trimmed(std::string text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
@@ -37,39 +38,36 @@ std::string last_line(const std::string& text) {
   return newline == std::string::npos ? t : t.substr(newline + 1);
 }
 
+std::string program_path() {
+  if (auto program = child::find_in_path(kProgram)) return *program;
+  throw std::runtime_error("wkhtmltopdf not found in PATH");
+}
+
 class Wkhtmltopdf final : public HtmlCommandRenderer {
  public:
-  Wkhtmltopdf() {
-    if (!child::find_in_path(kProgram)) throw std::runtime_error("wkhtmltopdf not found in PATH");
-  }
+  Wkhtmltopdf() { program_path(); }
 
   void render_text(std::string_view html, const std::string& output_path) override {
-    const auto program = child::find_in_path(kProgram);
-    if (!program) throw std::runtime_error("wkhtmltopdf not found in PATH");
+    const std::string program = program_path();
     const int out = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0) throw file_error(errno, output_path);
     child::RunResult result;
     try {
-      result = child::run({*program, "--quiet", "--enable-local-file-access", "--proxy", "http://127.0.0.1:0", "-", "-"},
-                          html, std::chrono::milliseconds(time_limit_ms_.load()), out);
+      result = child::run({program, "--quiet", "--enable-local-file-access", "--proxy", "http://127.0.0.1:0", "-", "-"},
+                          html, kTimeLimit, out);
     } catch (...) {
       ::close(out);
       throw;
     }
     ::close(out);
     if (result.timed_out)
-      throw std::runtime_error("wkhtmltopdf did not finish within " + std::to_string(time_limit_ms_ / 1000) + " s");
+      throw std::runtime_error("wkhtmltopdf did not finish within " + std::to_string(kTimeLimit.count()) + " s");
     if (result.exit_status != 0) {
       std::string why = last_line(result.err);
       if (why.empty()) why = "exit status " + std::to_string(result.exit_status);
       throw std::runtime_error("wkhtmltopdf failed: " + why);
     }
   }
-
-  void set_time_limit(std::chrono::milliseconds limit) override { time_limit_ms_ = limit.count(); }
-
- private:
-  std::atomic<long long> time_limit_ms_{120000};
 };
 
 }  // namespace

@@ -110,10 +110,14 @@ Json DevToolsConnection::call(std::string_view method, const Json& params, Clock
     }
     if (message->value("id", 0) != id) continue;
     forget_call(id);
-    if (message->contains("error"))
-      throw std::runtime_error(std::string(method) + ": " + (*message)["error"].value("message", "failed"));
-    return message->value("result", Json::object());
+    return result_of(method, *message);
   }
+}
+
+Json result_of(std::string_view method, const Json& answer) {
+  if (answer.contains("error"))
+    throw std::runtime_error(std::string(method) + ": " + answer["error"].value("message", "failed"));
+  return answer.value("result", Json::object());
 }
 
 void DevToolsConnection::listen(const std::string& session, Inbox* inbox) {

@@ -42,6 +42,10 @@ class Inbox {
   std::optional<std::string> closed_;
 };
 
+// The result in Chromium's answer to a command; throws runtime_error with Chromium's
+// error text when the command failed.
+Json result_of(std::string_view method, const Json& answer);
+
 class DevToolsConnection {
  public:
   // Takes the socket whose other end is Chromium's fds 3 and 4.

@@ -59,9 +59,7 @@ Json Tab::call(std::string_view method, const Json& params, Clock::time_point de
     }
     if (message->value("id", 0) == id) {
       browser_.connection().forget_call(id);
-      if (message->contains("error"))
-        throw std::runtime_error(std::string(method) + ": " + (*message)["error"].value("message", "failed"));
-      return message->value("result", Json::object());
+      return result_of(method, *message);
     }
     if (!message->contains("id")) events_.push_back(std::move(*message));
   }
