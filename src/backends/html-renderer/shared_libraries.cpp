@@ -89,8 +89,7 @@ std::optional<DynamicFacts> read_dynamic(const std::string& path) {
   return facts;
 }
 
-// The folders of /etc/ld.so.conf and the files it includes.
-void add_configured_dirs(const std::string& file, std::vector<std::string>& dirs, int depth = 0) {
+void add_configured_dirs(const std::string& file, std::vector<std::string>& dirs, int depth) {
   std::ifstream in(file);
   for (std::string line; std::getline(in, line);) {
     line = line.substr(0, line.find('#'));
@@ -98,7 +97,10 @@ void add_configured_dirs(const std::string& file, std::vector<std::string>& dirs
     std::size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos) continue;
     line = line.substr(start);
-    if (line.rfind("include", 0) == 0 && depth < 4) {
+    // As the loader reads it: "include" and a blank start an include line; any other
+    // line, "include" alone too, names a folder.
+    if (line.rfind("include", 0) == 0 && line.size() > 7 && std::isblank(static_cast<unsigned char>(line[7]))) {
+      if (depth >= 4) continue;
       glob_t found{};
       std::string pattern = line.substr(line.find_first_not_of(" \t", 7));
       if (pattern.front() != '/') pattern = fs::path(file).parent_path() / pattern;
@@ -120,7 +122,8 @@ std::vector<std::string> search_dirs(const std::string& program, const DynamicFa
   }
   if (const char* env = std::getenv("LD_LIBRARY_PATH"))
     for (const auto& dir : split(env, ':')) dirs.push_back(dir);
-  add_configured_dirs("/etc/ld.so.conf", dirs);
+  const std::vector<std::string> configured = configured_library_dirs("/etc/ld.so.conf");
+  dirs.insert(dirs.end(), configured.begin(), configured.end());
   for (const char* dir : {"/lib/x86_64-linux-gnu", "/usr/lib/x86_64-linux-gnu", "/lib64", "/usr/lib64", "/lib",
                           "/usr/lib"})
     dirs.push_back(dir);
@@ -128,6 +131,12 @@ std::vector<std::string> search_dirs(const std::string& program, const DynamicFa
 }
 
 }  // namespace
+
+std::vector<std::string> configured_library_dirs(const std::string& conf_file) {
+  std::vector<std::string> dirs;
+  add_configured_dirs(conf_file, dirs, 0);
+  return dirs;
+}
 
 std::optional<std::string> missing_shared_library(const std::string& program) {
   const auto facts = read_dynamic(program);
