@@ -6,12 +6,12 @@
 # take turns in every round, so a busy machine weighs on all of them alike; CPU time
 # (user + system) is the steadier measure on a shared machine, wall time is shown too.
 set -euo pipefail
+. "$(dirname "$0")/lib.bash"
 build=${1:-build}
 top=$(cd "$(dirname "$0")/.." && pwd)
 bin="$top/$build/bin"
 rounds=${ROUNDS:-11}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work
 mkdir "$work/in" "$work/out"
 for i in $(seq -w 1 200); do cp "$top/samples/pdf-sample.pdf" "$work/in/file$i.pdf"; done
 
@@ -29,7 +29,7 @@ engine() {
     awk -F, '/^"?BM_EngineAlone/ { printf "%d %d\n", $3 * 1000, $4 * 1000 }'
 }
 
-median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
+median_of() { printf '%s\n' "$@" | median; }
 
 cli=("$bin/talvorin-convert" -o "$work/out" --set overwrite=true)
 declare -a sw sc lw lc uw uc ew ec
@@ -41,13 +41,13 @@ for _ in $(seq "$rounds"); do
   read -r w c < <(engine); ew+=("$w"); ec+=("$c")
 done
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f (%+.1f %%)", a / b, (a / b - 1) * 100 }'; }
+overhead() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f (%+.1f %%)", a / b, (a / b - 1) * 100 }'; }
 line() {  # label, run's wall and cpu medians
   printf '%-52s CPU %s   wall %s\n' "$1" \
-    "$(ratio $(($3 - $(median "${sc[@]}"))) "$(median "${ec[@]}")")" \
-    "$(ratio $(($2 - $(median "${sw[@]}"))) "$(median "${ew[@]}")")"
+    "$(overhead $(($3 - $(median_of "${sc[@]}"))) "$(median_of "${ec[@]}")")" \
+    "$(overhead $(($2 - $(median_of "${sw[@]}"))) "$(median_of "${ew[@]}")")"
 }
 echo "200 small PDFs, medians of $rounds rounds; target: the run's overhead under 5 %"
-line "CLI run, 5-minute limit (watched)  / engine:" "$(median "${lw[@]}")" "$(median "${lc[@]}")"
-line "CLI run, no limit                  / engine:" "$(median "${uw[@]}")" "$(median "${uc[@]}")"
-echo "CLI process start / engine: $(awk -v a="$(median "${sw[@]}")" -v b="$(median "${ew[@]}")" 'BEGIN { printf "%.3f", a / b }') (wall, taken out above)"
+line "CLI run, 5-minute limit (watched)  / engine:" "$(median_of "${lw[@]}")" "$(median_of "${lc[@]}")"
+line "CLI run, no limit                  / engine:" "$(median_of "${uw[@]}")" "$(median_of "${uc[@]}")"
+echo "CLI process start / engine: $(awk -v a="$(median_of "${sw[@]}")" -v b="$(median_of "${ew[@]}")" 'BEGIN { printf "%.3f", a / b }') (wall, taken out above)"

@@ -4,6 +4,7 @@
 # `chromium --headless --print-to-pdf` per file and one `wkhtmltopdf` per file.
 # Reports ratios of wall time, and the time of a first conversion with Chromium's start.
 set -euo pipefail
+. "$(dirname "$0")/lib.bash"
 build=${1:-build}
 convert="$build/bin/talvorin-convert"
 docs=/usr/share/doc/libxslt1-dev/html
@@ -11,12 +12,7 @@ docs=/usr/share/doc/libxslt1-dev/html
 [[ -d "$docs" ]] || { echo "no $docs: run scripts/deps --bench" >&2; exit 1; }
 
 mapfile -t pages < <(ls "$docs"/*.html | sort | head -n 20)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { print b - a }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+make_work
 
 sandbox=()
 [[ $(id -u) -eq 0 ]] && sandbox=(--no-sandbox)
@@ -33,25 +29,13 @@ run_wkhtmltopdf() {
     wkhtmltopdf --quiet --enable-local-file-access "$page" "$work/wk-$(basename "$page" .html).pdf" >/dev/null 2>&1 || true
   done
 }
-# Seconds of the fastest of three runs: the machine's other work only ever adds.
-timed() {
-  local best=""
-  for _ in 1 2 3; do
-    local start; start=$(now)
-    "$1"
-    local t; t=$(elapsed "$start" "$(now)")
-    best=$(awk -v a="$t" -v b="${best:-$t}" 'BEGIN { print (a < b ? a : b) }')
-  done
-  echo "$best"
-}
-
-start=$(now)
+start=$EPOCHREALTIME
 "$convert" -o "$work/first" "${pages[0]}" >/dev/null 2>&1
-first=$(elapsed "$start" "$(now)")
+first=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')
 
-talvorin=$(timed run_talvorin)
-chromium_time=$(timed run_chromium)
-wkhtmltopdf_time=$(timed run_wkhtmltopdf)
+talvorin=$(best_of_3 run_talvorin)
+chromium_time=$(best_of_3 run_chromium)
+wkhtmltopdf_time=$(best_of_3 run_wkhtmltopdf)
 
 made=$(ls "$work/talvorin" | wc -l)
 echo "pages: ${#pages[@]} (talvorin-convert wrote $made PDFs)"

@@ -6,6 +6,7 @@
 #  - the peak memory of converting one 100-megapixel PNG.
 # Usage: bench/images.sh [build-dir]      (peer tools: scripts/deps --bench)
 set -euo pipefail
+. "$(dirname "$0")/lib.bash"
 
 build=$(cd "${1:-build}" && pwd)
 convert_cli="$build/bin/talvorin-convert"
@@ -15,8 +16,7 @@ for tool in "$convert_cli" "$python" "$magick" /usr/bin/img2pdf /usr/bin/time; d
   [[ -x "$tool" ]] || { echo "images.sh: $tool is missing (make build; scripts/deps --bench)" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work
 mkdir -p "$work/photos" "$work/magick" "$work/big"
 
 # Photo-like pictures: smooth light and colour with fine grain, each one different.
@@ -36,18 +36,6 @@ for i in range(10):
 PY
 photos=("$work"/photos/photo*.jpg)
 
-# Best of three runs of a command, in seconds (the machine is shared and noisy).
-best_of_3() {
-  local best="" start end t
-  for _ in 1 2 3; do
-    start=$(date +%s.%N)
-    "$@" >/dev/null
-    end=$(date +%s.%N)
-    t=$(echo "$end - $start" | bc -l)
-    if [[ -z "$best" ]] || (( $(echo "$t < $best" | bc -l) )); then best=$t; fi
-  done
-  echo "$best"
-}
 run_talvorin() { rm -rf "$work/talvorin"; mkdir -p "$work/talvorin"; "$convert_cli" -o "$work/talvorin" "$@"; }
 run_img2pdf() { img2pdf "${photos[@]}" -o "$work/img2pdf.pdf"; }
 # Debian's ImageMagick policy refuses the PDF coder by that name; PDFA is the same

@@ -5,6 +5,7 @@
 # shows what loading them costs. Reported as ratios to the 1 s target.
 #   bench/startup.sh [build-folder]
 set -uo pipefail
+. "$(dirname "$0")/lib.bash"
 build=${1:-build}
 top=$(cd "$(dirname "$0")/.." && pwd)
 app="$top/$build/bin/talvorin"
@@ -26,8 +27,6 @@ measure() {  # prints "shown_ms responsive_ms" for one start
   echo "$(( (shown - start) / 1000000 )) $(( (end - start) / 1000000 ))"
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
 series() {  # label, then runs of measure; prints the medians
   local shown=() responsive=() line
   for _ in $(seq "$runs"); do
@@ -44,13 +43,12 @@ run_all() {
   read -r shown responsive < <(series)
   empty=$(mktemp -d)
   read -r bare_shown _ < <(TALVORIN_BACKEND_DIR="$empty" series)
-  ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
   echo "median of $runs starts on Xvfb:"
   echo "  window shown:                 $shown ms  ($(ratio "$shown" 1000) of the 1 s target)"
   echo "  shown and answering Ctrl+Q:   $responsive ms  ($(ratio "$responsive" 1000) of the 1 s target)"
   echo "  shown without back-ends:      $bare_shown ms  (with them: $(ratio "$shown" "$bare_shown")x)"
 }
 
-export -f measure median series run_all
+export -f measure median ratio series run_all
 export app runs
 exec "$top/tests/gui/with-xvfb" bash -c run_all

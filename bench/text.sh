@@ -6,6 +6,7 @@
 # file against the file's size.
 #   bench/text.sh [build-folder]      peer tools: scripts/deps --bench
 set -euo pipefail
+. "$(dirname "$0")/lib.bash"
 
 build=$(cd "${1:-build}" && pwd)
 convert="$build/bin/talvorin-convert"
@@ -14,8 +15,7 @@ for tool in "$convert" enscript ps2pdf soffice /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "text.sh: $tool is missing (scripts/deps --bench, then build)"; exit 1; }
 done
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work
 text="$work/licences.txt"
 for _ in 1 2 3; do cat /usr/share/common-licenses/*; done >"$text"
 
@@ -30,7 +30,6 @@ measure() {
 }
 
 calc() { awk "BEGIN { print $1 }"; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 peak() { awk '$2 > m { m = $2 } END { printf "%.0f", m * 1024 / 1e6 }'; }  # MB of the largest run
 
 talvorin=("$convert" -o "$work/out" "$text")
