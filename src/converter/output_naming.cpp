@@ -128,7 +128,7 @@ void remove_unfinished_outputs() {
 void end_process_now(int status) {
   remove_unfinished_outputs();
   std::fflush(nullptr);
-  std::_Exit(status);
+  std::quick_exit(status);  // the back-ends' exit handlers end their children
 }
 
 }  // namespace talvorin

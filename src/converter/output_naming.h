@@ -50,6 +50,8 @@ void remove_unfinished_outputs();
 
 // Ends the process at once, its unfinished outputs removed and its output flushed:
 // detached conversions must not meet static destructors, and nothing waits for them.
+// The handlers registered with at_quick_exit run (the back-ends end their child
+// programs and remove their folders there).
 [[noreturn]] void end_process_now(int status);
 
 }  // namespace talvorin

@@ -58,6 +58,7 @@ class CliHtmlTest : public testing::Test {
   TempDir in, out;
 };
 
+// Gone before the exit returns: looked at the moment the program has ended.
 TEST_F(CliHtmlTest, NoChromiumOrWkhtmltopdfRemainsAfterANormalExit) {
   test::BackendDir chromium({"html-renderer"});
   TempDir temp;
@@ -66,13 +67,28 @@ TEST_F(CliHtmlTest, NoChromiumOrWkhtmltopdfRemainsAfterANormalExit) {
   const std::string page = in.write("page.html", "<h1>Page</h1>");
   auto r = test::run(cli({"-o", out.path(), page}), environment);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_TRUE(left_after(2s).empty()) << testing_join(test::processes_marked(kMark, mark));
+  EXPECT_EQ(testing_join(test::processes_marked(kMark, mark)), "");
   EXPECT_TRUE(temp.files().empty()) << "Chromium's files are left: " << testing_join(temp.files());
 
   test::BackendDir wkhtmltopdf({"html-command-renderer"});
   r = test::run(cli({"-o", out.path(), page}), env(wkhtmltopdf));
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_TRUE(left_after(2s).empty()) << testing_join(test::processes_marked(kMark, mark));
+  EXPECT_EQ(testing_join(test::processes_marked(kMark, mark)), "");
+}
+
+TEST_F(CliHtmlTest, NothingRemainsAfterTheQuickExitWhileAPageLoads) {
+  test::BackendDir chromium({"html-renderer"});
+  TempDir temp;
+  auto environment = env(chromium);
+  environment["TMPDIR"] = temp.path();
+  ::mkfifo((in / "never.png").c_str(), 0600);
+  const std::string page = in.write("page.html", "<h1>Page</h1>");
+  const std::string stuck = in.write("loading.html", "<h1>Loading</h1><img src='never.png'>");
+  const auto r = test::run({TALVORIN_QUICK_EXIT, page, stuck, out.path()}, environment);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "quitting\n");
+  EXPECT_EQ(testing_join(test::processes_marked(kMark, mark)), "");
+  EXPECT_TRUE(temp.files().empty()) << "Chromium's files are left: " << testing_join(temp.files());
 }
 
 TEST_F(CliHtmlTest, NothingRemainsWhenTheCliIsKilledWhileChromiumWorks) {
