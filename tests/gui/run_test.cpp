@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include <wx/button.h>
@@ -16,6 +17,7 @@
 #include "app/wx_run_view.h"
 #include "converter/pdf_converter.h"
 #include "gui/gui_test_support.h"
+#include "html/html_test_support.h"
 #include "support/pdf_fixtures.h"
 #include "support/test_support.h"
 
@@ -158,6 +160,41 @@ TEST_F(RunTest, ClosingTheWindowDuringARunEndsTheProcessAtOnce) {
       testing::ExitedWithCode(0), "");
   // Nothing half-made stays behind: no placeholder under the final name, no staging file.
   EXPECT_TRUE(target.files().empty());
+}
+
+// The quick end takes Chromium and its profile folder with it, before it returns.
+TEST_F(RunTest, ClosingTheWindowWhileChromiumWorksLeavesNoChromiumAndNoProfile) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  test::TempDir temp;  // where Chromium's profile folder goes
+  const std::string mark = test::unique_mark();
+  const std::string old_temp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  ::setenv("TMPDIR", temp.path().c_str(), 1);
+  ::setenv("TALVORIN_TEST_MARK", mark.c_str(), 1);  // inherited by every process of the run
+  ASSERT_EQ(mkfifo((in / "never.png").c_str(), 0600), 0);
+  const std::string page = in.write("loading.html", "<h1>Loading</h1><img src='never.png'>");
+  EXPECT_EXIT(
+      {
+        frame->file_panel->add_files_to_list({page});
+        out->output_folder->SetValue(wxString::FromUTF8(target.path()));
+        std::weak_ptr<PDFConverter> engine = frame->converter;
+        click(out->start_btn);
+        pump_until([&] {
+          for (const auto& p : test::processes_marked("TALVORIN_TEST_MARK", mark))
+            if (p.find("chrom") != std::string::npos) return true;
+          return false;
+        });
+        wxWeakRef<MainFrame> window(frame);
+        frame->Close();
+        pump_until([&] { return !window; });
+        end_now_if_conversions_remain(engine);
+        std::exit(3);
+      },
+      testing::ExitedWithCode(0), "");
+  if (old_temp.empty()) ::unsetenv("TMPDIR"); else ::setenv("TMPDIR", old_temp.c_str(), 1);
+  ::unsetenv("TALVORIN_TEST_MARK");
+  EXPECT_EQ(test::processes_marked("TALVORIN_TEST_MARK", mark), std::vector<std::string>{});
+  // The test's own folders of the ended process stay there; Chromium's must not.
+  for (const std::string& name : temp.files()) EXPECT_EQ(name.rfind("talvorin-chromium.", 0), std::string::npos) << name;
 }
 
 TEST_F(RunTest, AFinishedRunLeavesNothingToEndTheProcessFor) {
