@@ -114,6 +114,22 @@ TEST_F(CliHtmlTest, NothingRemainsWhenTheCliIsKilledWhileChromiumWorks) {
   EXPECT_TRUE(temp.files().empty()) << testing_join(temp.files());
 }
 
+TEST_F(CliHtmlTest, CtrlCEndsTheRunAndLeavesNothing) {
+  test::BackendDir chromium({"html-renderer"});
+  TempDir temp;
+  auto environment = env(chromium);
+  environment["TMPDIR"] = temp.path();
+  ::mkfifo((in / "never.png").c_str(), 0600);
+  const std::string page = in.write("loading.html", "<h1>Loading</h1><img src='never.png'>");
+  test::Started run(cli({"-o", out.path(), page}), environment);
+  ASSERT_TRUE(wait_for_process("chrom"));
+  ::kill(run.pid(), SIGINT);
+  EXPECT_EQ(run.wait(), 128 + SIGINT);
+  EXPECT_EQ(testing_join(test::processes_marked(kMark, mark)), "");
+  EXPECT_TRUE(temp.files().empty()) << testing_join(temp.files());
+  EXPECT_TRUE(out.files().empty()) << "an unfinished output is left: " << testing_join(out.files());
+}
+
 TEST_F(CliHtmlTest, NothingRemainsWhenTheCliIsKilledWhileWkhtmltopdfWorks) {
   test::BackendDir wkhtmltopdf({"html-command-renderer"});
   ::mkfifo((in / "never.png").c_str(), 0600);
