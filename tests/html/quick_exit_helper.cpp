@@ -19,7 +19,11 @@ int main(int argc, char** argv) {
   auto* renderer = registry->get<backends::HtmlRenderer>();
   if (!renderer) return 3;
   const std::string folder = std::filesystem::path(page).parent_path().string();
-  renderer->render_file(page, output + "/page.pdf", {folder, true});
+  try {
+    renderer->render_file(page, output + "/page.pdf", {folder, true});
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "the first page failed: %s\n", e.what());  // Chromium runs all the same
+  }
   std::thread([=] {
     try {
       renderer->render_file(stuck, output + "/stuck.pdf", {folder, true});
