@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 namespace talvorin::backends::chromium {
 
@@ -39,11 +40,20 @@ std::optional<Json> Inbox::pop(Clock::time_point deadline) {
   return std::nullopt;
 }
 
-DevToolsConnection::DevToolsConnection(int fd) : fd_(fd), reader_([this] { read_loop(); }) {}
+// The reader is waited for, not joined: the connection of the browser in use lives
+// as long as the process, and a thread never joined would be left over at its exit.
+DevToolsConnection::DevToolsConnection(int fd) : fd_(fd) {
+  std::promise<void> ended;
+  reader_ended_ = ended.get_future();
+  std::thread([this, ended = std::move(ended)]() mutable {
+    read_loop();
+    ended.set_value();
+  }).detach();
+}
 
 DevToolsConnection::~DevToolsConnection() {
   close("Chromium was stopped");
-  reader_.join();
+  reader_ended_.wait();
   ::close(fd_);
 }
 
@@ -68,7 +78,11 @@ int DevToolsConnection::send(std::string_view method, const Json& params, const 
     calls_[id] = answer_to;
   }
 
-  std::unique_lock write_lock(write_mutex_, deadline);
+  // Waited for by the system clock: a timed lock by the steady clock (pthread's
+  // clocklock) is one that ThreadSanitizer cannot see, and takes for no lock at all.
+  std::unique_lock write_lock(write_mutex_,
+                              std::chrono::system_clock::now() +
+                                  std::chrono::duration_cast<std::chrono::system_clock::duration>(deadline - Clock::now()));
   if (!write_lock) {
     forget_call(id);
     throw BrowserGone("Chromium does not read its commands");

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -15,7 +16,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace talvorin::backends::chromium {
 
@@ -98,7 +98,7 @@ class DevToolsConnection {
   std::mutex routes_mutex_;
   std::map<int, Inbox*> calls_;
   std::map<std::string, Inbox*> sessions_;
-  std::thread reader_;
+  std::future<void> reader_ended_;
 };
 
 }  // namespace talvorin::backends::chromium
