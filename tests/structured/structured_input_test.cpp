@@ -29,7 +29,7 @@ std::string listing_page(const std::string& title, const std::string& escaped) {
   return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"UTF-8\">\n<style>\n"
          "body { font-family: Arial, sans-serif; padding: 20px; }\n"
          "pre { background-color: #f5f5f5; padding: 15px; border-radius: 5px; }\n"
-         "pre { white-space: pre-wrap; overflow-wrap: anywhere; }\n"
+         "pre { white-space: pre-wrap; overflow-wrap: break-word; }\n"
          "</style>\n</head>\n<body>\n<h1>" +
          title + "</h1>\n<pre>" + escaped + "</pre>\n</body>\n</html>\n";
 }

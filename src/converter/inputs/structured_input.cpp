@@ -35,7 +35,7 @@ std::string listing_html(std::string_view title, std::string_view text) {
   html += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"UTF-8\">\n<style>\n"
           "body { font-family: Arial, sans-serif; padding: 20px; }\n"
           "pre { background-color: #f5f5f5; padding: 15px; border-radius: 5px; }\n"
-          "pre { white-space: pre-wrap; overflow-wrap: anywhere; }\n"
+          "pre { white-space: pre-wrap; overflow-wrap: break-word; }\n"
           "</style>\n</head>\n<body>\n<h1>";
   html += title;
   html += "</h1>\n<pre>";
