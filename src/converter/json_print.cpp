@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "backends/common/utf8.h"
+
 namespace talvorin {
 
 namespace {
@@ -176,20 +178,21 @@ class Reprinter {
   // The escape at pos_, inside the string that starts at string_start.
   void escape(std::size_t string_start) {
     if (pos_ + 1 >= in_.size()) fail("Unterminated string", string_start);
-    const char e = in_[pos_ + 1];
-    switch (e) {
-      case '"': out_ += "\\\""; break;
-      case '\\': out_ += "\\\\"; break;
-      case '/': out_ += '/'; break;
-      case 'b': out_ += "\\b"; break;
-      case 'f': out_ += "\\f"; break;
-      case 'n': out_ += "\\n"; break;
-      case 'r': out_ += "\\r"; break;
-      case 't': out_ += "\\t"; break;
+    std::uint32_t cp = 0;
+    switch (const char e = in_[pos_ + 1]) {
+      case '"':
+      case '\\':
+      case '/': cp = static_cast<std::uint32_t>(e); break;
+      case 'b': cp = '\b'; break;
+      case 'f': cp = '\f'; break;
+      case 'n': cp = '\n'; break;
+      case 'r': cp = '\r'; break;
+      case 't': cp = '\t'; break;
       case 'u': return unicode_escape();
       default: fail("Invalid escape", pos_);
     }
     pos_ += 2;
+    write_code_point(cp);
   }
 
   // "\uXXXX", a pair of them for a character beyond the first plane.
@@ -232,20 +235,8 @@ class Reprinter {
     if (cp < 0x20 || is_surrogate(cp)) {
       out_ += "\\u";
       for (int shift = 12; shift >= 0; shift -= 4) out_ += kHex[(cp >> shift) & 0xF];
-    } else if (cp < 0x80) {
-      out_ += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out_ += static_cast<char>(0xC0 | cp >> 6);
-      out_ += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out_ += static_cast<char>(0xE0 | cp >> 12);
-      out_ += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-      out_ += static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-      out_ += static_cast<char>(0xF0 | cp >> 18);
-      out_ += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-      out_ += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-      out_ += static_cast<char>(0x80 | (cp & 0x3F));
+      utf8::append(out_, cp);
     }
   }
 

@@ -56,12 +56,7 @@ class StructuredInputTest : public testing::Test {
     return converter->convert_to_pdf(in.write(name, content), out.path());
   }
   std::string failure(const std::string& name, const std::string& content) {
-    try {
-      convert(name, content);
-    } catch (const ConversionError& e) {
-      return e.what();
-    }
-    return "(no failure)";
+    return test::conversion_failure(*converter, in.write(name, content), out.path());
   }
   // How far the word stands right of the listing's first line ("{" or "<root>").
   static double indent_of(const std::vector<test::PdfWord>& words, const std::string& text) {

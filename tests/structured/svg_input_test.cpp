@@ -56,12 +56,7 @@ class SvgInputTest : public testing::Test {
     return converter->convert_to_pdf(in.write(name, content), out.path());
   }
   std::string failure(const std::string& name, const std::string& content) {
-    try {
-      convert(name, content);
-    } catch (const ConversionError& e) {
-      return e.what();
-    }
-    return "(no failure)";
+    return test::conversion_failure(*converter, in.write(name, content), out.path());
   }
 
   std::shared_ptr<BackendRegistry> registry = test::registry_with({"pdf-pages", "svg-renderer"});

@@ -9,6 +9,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "backends/common/utf8.h"
+
 namespace talvorin::xml {
 
 namespace {
@@ -19,26 +21,6 @@ constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NO
 xmlParserInputPtr refuse_external(void*, const xmlChar*, const xmlChar*) { return nullptr; }
 
 bool ascii_alnum(xmlChar c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-std::string utf8(std::uint32_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | cp >> 6);
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | cp >> 12);
-    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | cp >> 18);
-    out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
-}
 
 // What "&#60;" or "&#x3C;" stands for, given "60" or "x3C"; empty when it is no number.
 std::string character_of(std::string_view number) {
@@ -55,7 +37,9 @@ std::string character_of(std::string_view number) {
     cp = cp * base + digit;
     if (cp > 0x10FFFF) return {};
   }
-  return utf8(cp);
+  std::string text;
+  utf8::append(text, cp);
+  return text;
 }
 
 std::string predefined_entity(std::string_view name) {
