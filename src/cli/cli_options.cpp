@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "converter/output_naming.h"
+
 namespace talvorin::cli {
 
 namespace {
@@ -11,8 +13,11 @@ void set_setting(Options& options, const std::string& assignment) {
   if (eq == std::string::npos) throw std::invalid_argument("--set needs KEY=VALUE: " + assignment);
   const std::string key = assignment.substr(0, eq);
   if (!ConversionSettings::default_of(key)) throw std::invalid_argument("unknown setting: " + key);
-  auto value = ConversionSettings::parse(key, assignment.substr(eq + 1));
-  if (!value) throw std::invalid_argument("malformed value for " + key + ": " + assignment.substr(eq + 1));
+  const std::string text = assignment.substr(eq + 1);
+  auto value = ConversionSettings::parse(key, text);
+  if (!value) throw std::invalid_argument("malformed value for " + key + ": " + text);
+  // Outputs stay inside the output folder: a name that would lead out is refused here.
+  if (const std::string why = unsafe_output_setting(key, text); !why.empty()) throw std::invalid_argument(why);
   options.settings[key] = *value;
 }
 

@@ -1,9 +1,11 @@
 // talvorin-convert as a user runs it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
+#include "converter/output_naming.h"
 #include "support/pdf_fixtures.h"
 #include "support/test_support.h"
 
@@ -137,6 +139,56 @@ TEST(CliTest, ListsEveryBackendWithItsState) {
   int count = 0;
   for (std::string l; std::getline(lines, l); ++count) EXPECT_TRUE(std::regex_match(l, line)) << l;
   EXPECT_EQ(count, 12);
+}
+
+// Everything the command made below root, as paths relative to it.
+std::vector<std::string> made_below(const TempDir& root) {
+  std::vector<std::string> made;
+  for (const auto& entry : fs::recursive_directory_iterator(root.path()))
+    made.push_back(fs::relative(entry.path(), root.path()).string());
+  std::sort(made.begin(), made.end());
+  return made;
+}
+
+// A naming setting that would lead out of the output folder is a usage error: nothing
+// is converted and nothing is made, in the output folder or beside it.
+TEST(CliTest, NamingSettingsThatLeadOutOfTheOutputFolderAreUsageErrors) {
+  TempDir in;
+  const std::string input = in.write("Grüße scan.pdf", test::make_pdf({{}}));
+  for (const std::string key : {"filename_pattern", "combined_file", "subfolder_name"}) {
+    TempDir root;
+    for (const std::string& value : {std::string("../x"), std::string("a/b"), root / "abs", std::string(".."),
+                                     std::string("."), std::string("../../up")}) {
+      const std::string why = unsafe_output_setting(key, value);
+      if (why.empty()) continue;  // a/b: a nested subfolder, allowed below
+      auto r = convert({"-o", root / "a/out", "--set", "create_subfolder=true", "--set", "overwrite=true", "--set",
+                        key + "=" + value, input});
+      EXPECT_EQ(r.status, 2) << key << "=" << value;
+      EXPECT_EQ(r.err.rfind("talvorin-convert: " + why + "\n", 0), 0u) << r.err;
+      EXPECT_EQ(r.out, "");
+      EXPECT_TRUE(made_below(root).empty()) << key << "=" << value;
+    }
+  }
+}
+
+TEST(CliTest, NestedSubfoldersAndNamesWithBlanksAndAnyScriptWork) {
+  TempDir in, root;
+  const std::string input = in.write("Grüße scan.pdf", test::make_pdf({{}}));
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"create_subfolder=true", "subfolder_name=pdf/2026"}, "pdf/2026/Grüße scan.pdf"},
+      {{"create_subfolder=true", "subfolder_name=a/b"}, "a/b/Grüße scan.pdf"},
+      {{"filename_pattern=My {original_name} – 日本"}, "My Grüße scan – 日本.pdf"},
+      {{"combined_file=Résumé of all.pdf"}, "Grüße scan.pdf"},
+  };
+  for (const auto& [settings, output] : cases) {
+    std::vector<std::string> args = {"-o", root / "out"};
+    for (const auto& s : settings) args.insert(args.end(), {"--set", s});
+    args.push_back(input);
+    auto r = convert(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "OK " + input + " -> " + root / "out/" + output + "\n");
+  }
+  for (const std::string& made : made_below(root)) EXPECT_EQ(made.rfind("out", 0), 0u) << made;
 }
 
 }  // namespace
