@@ -44,6 +44,16 @@ inline std::size_t valid_sequence(std::string_view s, std::uint32_t* cp = nullpt
   return len;
 }
 
+// True when the whole of text is valid UTF-8.
+inline bool is_valid(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t len = valid_sequence(text.substr(i));
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
 // The code point of the sequence at text[i] in text known to be valid; moves i past it.
 inline std::uint32_t next_code_point(std::string_view text, std::size_t& i) {
   const auto c = static_cast<unsigned char>(text[i]);
