@@ -21,6 +21,14 @@ void set_setting(Options& options, const std::string& assignment) {
   options.settings[key] = *value;
 }
 
+// A settings file, read as the dialog's Import reads it, laid over the settings so far.
+void import_settings(Options& options, const std::string& path) {
+  SettingValues values = effective_settings(options);
+  const SettingsFileReport report = SettingsFile::import_into(path, values);
+  if (!report.ok) throw std::invalid_argument("Error importing settings: " + report.reason);
+  options.settings = std::move(values);
+}
+
 }  // namespace
 
 Options parse_options(const std::vector<std::string>& args) {
@@ -44,6 +52,14 @@ Options parse_options(const std::vector<std::string>& args) {
       set_setting(options, next());
     } else if (arg.rfind("--set=", 0) == 0) {
       set_setting(options, arg.substr(6));
+    } else if (arg == "--settings") {
+      import_settings(options, next());
+    } else if (arg.rfind("--settings=", 0) == 0) {
+      import_settings(options, arg.substr(11));
+    } else if (arg == "--export-settings") {
+      options.export_settings = next();
+    } else if (arg.rfind("--export-settings=", 0) == 0) {
+      options.export_settings = arg.substr(18);
     } else if (arg == "--list-backends") {
       options.list_backends = true;
     } else if (arg == "-h" || arg == "--help") {
@@ -52,9 +68,17 @@ Options parse_options(const std::vector<std::string>& args) {
       throw std::invalid_argument("unknown option: " + arg);
     }
   }
-  if (!options.help && !options.list_backends && options.files.empty())
+  if (!options.export_settings.empty() && !options.files.empty())
+    throw std::invalid_argument("--export-settings converts nothing: give it no input files");
+  if (!options.help && !options.list_backends && options.export_settings.empty() && options.files.empty())
     throw std::invalid_argument("no input files");
   return options;
+}
+
+SettingValues effective_settings(const Options& options) {
+  SettingValues values = SettingsFile::defaults();
+  for (const auto& [key, value] : options.settings) values[key] = value;
+  return values;
 }
 
 }  // namespace talvorin::cli
