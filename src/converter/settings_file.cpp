@@ -60,7 +60,10 @@ std::string read_settings_text(const std::string& path) {
   struct stat st {};
   std::string text;
   int error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-  if (error == 0 && !S_ISREG(st.st_mode)) error = EINVAL;
+  if (error == 0 && !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw std::runtime_error("Not a regular file: '" + path + "'");
+  }
   if (error == 0 && st.st_size > kLargestFile) error = EFBIG;
   char buffer[4096];
   for (ssize_t n; error == 0 && (n = ::read(fd, buffer, sizeof buffer)) != 0;) {

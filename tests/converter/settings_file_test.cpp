@@ -123,6 +123,7 @@ TEST(SettingsFileTest, WithoutTheExactSectionTheFileIsNotASettingsFile) {
   EXPECT_EQ(missing.reason, "No such file or directory: '/nonexistent/s.ini'");
   TempDir dir;
   EXPECT_EQ(SettingsFile::import_into(dir.path(), values).reason, "Is a directory: '" + dir.path() + "'");
+  EXPECT_EQ(SettingsFile::import_into("/dev/zero", values).reason, "Not a regular file: '/dev/zero'") << "read no further";
   EXPECT_EQ(values, all_changed());
 }
 
