@@ -92,7 +92,8 @@ std::string not_a_subfolder(std::string_view value) {
     inside = value.substr(begin, end - begin) != "..";
     begin = end + 1;
   }
-  return inside ? std::string() : "Subfolder name must be a relative folder inside the output folder: " + in_quotes(value);
+  if (inside) return {};
+  return "Subfolder name must be a relative folder inside the output folder: " + in_quotes(value);
 }
 
 // Reservations not yet committed or released, for remove_unfinished_outputs. Choosing
