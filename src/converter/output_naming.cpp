@@ -59,6 +59,18 @@ std::size_t longest_name(const std::string& folder) {
   return longest > 0 ? static_cast<std::size_t>(longest) : 255;
 }
 
+// "{base}_{n}.pdf", the base cut short (never inside a character) where the name would
+// be longer than the file system takes: a file of the longest name can be converted again.
+std::string numbered_name(const std::string& base, long n, std::size_t longest) {
+  const std::string suffix = "_" + std::to_string(n) + ".pdf";
+  std::size_t keep = base.size();
+  if (keep + suffix.size() > longest) {
+    keep = longest > suffix.size() ? longest - suffix.size() : 0;
+    while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
+  }
+  return base.substr(0, keep) + suffix;
+}
+
 // A value in quotes for a message, a NUL shown as \0 so the text stays one C string.
 std::string in_quotes(std::string_view value) {
   return "'" + replace_all(std::string(value), std::string_view("\0", 1), "\\0") + "'";
@@ -80,7 +92,8 @@ std::string not_a_subfolder(std::string_view value) {
     inside = value.substr(begin, end - begin) != "..";
     begin = end + 1;
   }
-  return inside ? std::string() : "Subfolder name must be a relative folder inside the output folder: " + in_quotes(value);
+  if (inside) return {};
+  return "Subfolder name must be a relative folder inside the output folder: " + in_quotes(value);
 }
 
 // Reservations not yet committed or released, for remove_unfinished_outputs. Choosing
@@ -154,7 +167,7 @@ OutputReservation::OutputReservation(const std::string& folder, const std::strin
 
   std::lock_guard lock(live_mutex);
   for (long n = 0;; ++n) {
-    const std::string name = n == 0 ? file_name : base + "_" + std::to_string(n) + ".pdf";
+    const std::string name = n == 0 ? file_name : numbered_name(base, n, longest);
     if (name.size() > longest)
       throw ConversionError("Output file name is too long (" + std::to_string(name.size()) + " bytes, at most " +
                             std::to_string(longest) + "): " + in_quotes(name));

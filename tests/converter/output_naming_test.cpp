@@ -185,19 +185,24 @@ TEST(OutputReservationTest, AnyNameTheFileSystemTakesCanBeStaged) {
 
 TEST(OutputReservationTest, ANameTooLongForTheFileSystemFailsClearly) {
   TempDir dir;
-  const std::string longest = std::string(251, 'n') + ".pdf";
-  dir.write(longest, "x");  // its numbered name would be 257 bytes
-  for (const std::string& name : {std::string(252, 'n') + ".pdf", longest}) {
-    try {
-      OutputReservation r(dir.path(), name, false, "/in/a.txt");
-      ADD_FAILURE() << "a name of " << name.size() << " bytes was taken";
-    } catch (const ConversionError& e) {
-      const std::string tried = name == longest ? std::string(251, 'n') + "_1.pdf" : name;
-      EXPECT_EQ(std::string(e.what()), "Output file name is too long (" + std::to_string(tried.size()) +
-                                           " bytes, at most 255): '" + tried + "'");
-    }
+  const std::string name = std::string(252, 'n') + ".pdf";
+  try {
+    OutputReservation r(dir.path(), name, false, "/in/a.txt");
+    ADD_FAILURE() << "a name of 256 bytes was taken";
+  } catch (const ConversionError& e) {
+    EXPECT_EQ(std::string(e.what()), "Output file name is too long (256 bytes, at most 255): '" + name + "'");
   }
-  EXPECT_EQ(dir.files(), std::vector<std::string>{longest});
+  EXPECT_TRUE(dir.files().empty());
+}
+
+TEST(OutputReservationTest, ANumberedNameOfTheLongestNameIsCutShortBetweenCharacters) {
+  TempDir dir;
+  std::string umlauts;
+  for (int i = 0; i < 125; ++i) umlauts += "ü";
+  const std::string longest = umlauts + "n.pdf";  // 255 bytes
+  dir.write(longest, "x");
+  OutputReservation r(dir.path(), longest, false, "/in/a.txt");
+  EXPECT_EQ(r.final_path(), dir / (umlauts.substr(0, 248) + "_1.pdf"));
 }
 
 TEST(OutputClaimTest, AWithdrawnConversionCommitsNothingAndFreesItsNameAtOnce) {
