@@ -65,6 +65,7 @@ void mark_uses(cmark_node* text_node_, const Abbreviations& abbreviations) {
 
 std::string take_abbreviations(std::string_view source, Abbreviations& abbreviations) {
   static const std::regex definition(R"(^ {0,3}\*\[([^\]]+)\]:[ \t]*(.*?)[ \t]*$)");
+  constexpr std::size_t kLongestDefinition = 2000;  // std::regex recurses once per character
   std::string kept;
   FenceTracker fences;
   std::size_t start = 0;
@@ -75,7 +76,8 @@ std::string take_abbreviations(std::string_view source, Abbreviations& abbreviat
     std::string bare = line;
     while (!bare.empty() && (bare.back() == '\n' || bare.back() == '\r')) bare.pop_back();
     std::smatch m;
-    if (!fences.in_code(bare) && bare.find("*[") != std::string::npos && std::regex_match(bare, m, definition)) {
+    if (!fences.in_code(bare) && bare.find("*[") != std::string::npos && bare.size() <= kLongestDefinition &&
+        std::regex_match(bare, m, definition)) {
       abbreviations[m[1]] = m[2];
     } else {
       kept += line;
