@@ -30,11 +30,10 @@ CodePageDecoder::~CodePageDecoder() {
 
 iconv_t CodePageDecoder::converter(int code_page) {
   auto found = converters_.find(code_page);
-  if (found == converters_.end()) {
-    iconv_t handle = iconv_open("UTF-8", iconv_name(code_page).c_str());
-    if (handle == kNoConverter && code_page != 1252) handle = converter(1252);
-    found = converters_.emplace(code_page, handle).first;
-  }
+  if (found == converters_.end())
+    found = converters_.emplace(code_page, iconv_open("UTF-8", iconv_name(code_page).c_str())).first;
+  // A page iconv does not know keeps no converter of its own: 1252's stands in.
+  if (found->second == kNoConverter && code_page != 1252) return converter(1252);
   return found->second;
 }
 

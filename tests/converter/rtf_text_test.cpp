@@ -51,6 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TheFontsCharsetDecidesOverTheDocuments",
              "{\\rtf1\\ansi\\ansicpg1252" + kFontTable + R"(\f0 caf\'e9 {\f1 \'e4\'e0} \f1 \'e4\'e0\plain  \'e4})",
              {"café да да ä"}},
+        Case{"UnknownCodePagesReadAs1252", R"({\rtf1\ansi\ansicpg1 \'e9{\ansicpg99999 \'e8}\ansicpg1252 \'ea})", {"éèê"}},
         Case{"FontCodePageWord", R"({\rtf1{\fonttbl{\f0\cpg1253 Greek;}}\f0 \'e1\'e2})", {"αβ"}},
         Case{"UnicodeWithFallbacks", R"({\rtf1 \u8364?, \u-10916?, \u-10179?\u-8704?, \u20013\'3f.})", {"€, 한, 😀, 中."}},
         Case{"FallbackCountsCharactersAndEscapes", R"({\rtf1 {\uc2\u233 xxy}{\uc1\u233\'e9z}{\uc0\u233 e}\u233 ab})",

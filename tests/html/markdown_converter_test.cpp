@@ -63,6 +63,10 @@ const Case kCases[] = {
       "<img width=\"40\" src=\"/p%20q.png\" alt=\"pic\" />", "title=\"Title\">again</a>"},
      {"{", "}", "[refid]", "talvorinref"}},
     {"ListsAfterABlankAreText", "[x](/u) {.not} and *y* {#not}\n", {"</a> {.not} and <em>y</em> {#not}"}},
+    {"InlineListsAndAbbreviationsInTableCells", "| Term | Link |\n|---|---|\n| HTML | [x](/u){.c} *e*{#e} |\n\n*[HTML]: Markup\n",
+     {"<td><abbr title=\"Markup\">HTML</abbr></td>", "<td><a class=\"c\" href=\"/u\">x</a> <em id=\"e\">e</em></td>"},
+     {"{", "}"}},
+    {"ListsInsideAnImageDescriptionGo", "![*a*{.x} b](/i.png)\n", {"<img src=\"/i.png\" alt=\"a b\" />"}, {"{", "talvorin"}},
     // Markdown inside HTML, at any depth.
     {"TableCells",
      "<table>\n<tr>\n<td markdown=\"1\">_emphasis_ and **strong**</td>\n<td markdown=\"span\">`code`</td><td>_raw_</td>\n</tr>\n</table>\n",

@@ -133,8 +133,9 @@ void inline_attributes(cmark_node* element, const ReferenceAttributes& reference
     }
   }
   if (auto written = take_following_list(element)) attributes.add(*written);
-  if (attributes.empty()) return;
-  cmark_node_insert_before(element, custom_inline(placeholders.add_attributes(attributes.html()), ""));
+  // An image's description is its alt text: no tags, nor placeholders, go there.
+  if (attributes.empty() || inside(element, CMARK_NODE_IMAGE)) return;
+  insert_before(element, html_inline(placeholders.add_attributes(attributes.html())));
 }
 
 // "# Title {#id .class}": at least one blank before the list.
