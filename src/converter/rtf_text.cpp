@@ -26,10 +26,10 @@ enum class Destination : unsigned char { Body, Footnote, FontTable, Skipped };
 // What a group inherits from its parent and gives back when it ends.
 struct Group {
   Destination destination = Destination::Body;
-  bool hidden = false;      // \v
-  bool list_marker = false; // \listtext, \pntext: the number or bullet of a list item
-  int fallback_length = 1;  // \ucN: characters that stand in for each \uN
-  int font = -1;            // \fN; -1 for the document's default font
+  bool hidden = false;       // \v
+  bool list_marker = false;  // \listtext, \pntext: the number or bullet of a list item
+  int fallback_length = 1;   // \ucN: characters that stand in for each \uN
+  int font = -1;             // \fN; -1 for the document's default font
 };
 
 struct Font {
@@ -58,13 +58,17 @@ struct Flow {
 // these are the ones writers leave unmarked.
 bool skipped_destination(std::string_view word) {
   static constexpr std::string_view kWords[] = {
-      "colortbl",  "stylesheet", "info",     "pict",     "header",    "headerl",  "headerr",   "headerf",
-      "footer",    "footerl",    "footerr",  "footerf",  "listtable", "listoverridetable", "revtbl",
-      "rsidtbl",   "filetbl",    "fldinst",  "xe",       "tc",        "bkmkstart", "bkmkend", "themedata",
-      "colorschememapping",      "latentstyles",         "datastore", "xmlnstbl", "generator", "pgdsctbl",
-      "objdata",   "objclass",   "ftnsep",   "ftnsepc",  "ftncn",     "aftnsep",  "aftnsepc",  "aftncn",
-      "annotation", "atnid",     "atnauthor", "atndate", "template",  "userprops", "docvar",   "sp",
-      "pntxta",    "pntxtb",     "nonshppict", "fontemb", "falt"};
+      // tables and document properties
+      "colortbl", "stylesheet", "listtable", "listoverridetable", "revtbl", "rsidtbl", "filetbl", "info", "generator",
+      "themedata", "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "pgdsctbl", "userprops", "docvar",
+      "template", "fontemb", "falt",
+      // page furniture and footnote separators
+      "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf", "ftnsep", "ftnsepc",
+      "ftncn", "aftnsep", "aftnsepc", "aftncn",
+      // pictures, objects, shapes' properties
+      "pict", "nonshppict", "objdata", "objclass", "sp",
+      // field codes, bookmarks, index and contents entries, comments, list number templates
+      "fldinst", "bkmkstart", "bkmkend", "xe", "tc", "annotation", "atnid", "atnauthor", "atndate", "pntxta", "pntxtb"};
   return std::find(std::begin(kWords), std::end(kWords), word) != std::end(kWords);
 }
 
@@ -244,10 +248,11 @@ class Reader {
     }
     if (at_ < in_.size() && in_[at_] == ' ') ++at_;  // the delimiter belongs to the word
 
-    if (starred_ && word != "footnote") settle_star();
+    if (word != "footnote") settle_star();  // the one starred destination we read
     starred_ = false;
     if (word == "bin") {  // raw bytes follow, braces and backslashes among them
-      if (parameter && *parameter > 0) at_ += std::min<std::size_t>(static_cast<std::size_t>(*parameter), in_.size() - at_);
+      if (parameter && *parameter > 0)
+        at_ += std::min<std::size_t>(static_cast<std::size_t>(*parameter), in_.size() - at_);
       return;
     }
     if (skipping() || take_fallback()) return;
@@ -316,8 +321,11 @@ class Reader {
   void font_table_word(std::string_view word, std::optional<int> parameter) {
     if (!parameter) return;
     if (word == "f") font_entry_ = *parameter;
-    else if (word == "fcharset") fonts_[font_entry_] = {fonts_[font_entry_].code_page, code_page_of_charset(*parameter), *parameter == 2};
     else if (word == "cpg") fonts_[font_entry_].code_page = *parameter;
+    else if (word == "fcharset") {
+      fonts_[font_entry_].charset_page = code_page_of_charset(*parameter);
+      fonts_[font_entry_].symbol = *parameter == 2;
+    }
   }
 
   const Font* font() const {
@@ -336,8 +344,9 @@ class Reader {
   // A list's bullet drawn from a symbol font, which the page does not have, shows as
   // a bullet.
   bool symbol_bullet() const {
+    if (!groups_.back().list_marker) return false;
     const Font* f = font();
-    return groups_.back().list_marker && f && f->symbol;
+    return f && f->symbol;
   }
 
   // The flow a paragraph mark ends, and the one text goes to (none for hidden text).

@@ -4,9 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
-#include "backends/common/utf8.h"
+#include "converter/text_reading.h"
 #include "support/test_support.h"
 
 namespace talvorin {
@@ -106,13 +107,7 @@ TEST(RtfTextFixtureTest, AWordProcessorsFileReadsAsItsPages) {
 TEST(RtfTextFixtureTest, CutAndDamagedCopiesReadAsUtf8) {
   const std::string rtf = test::read_file(test::fixture("text/letter.rtf"));
   auto valid = [](const std::vector<std::string>& paragraphs) {
-    for (const auto& p : paragraphs)
-      for (std::size_t i = 0; i < p.size();) {
-        const std::size_t length = utf8::valid_sequence(std::string_view(p).substr(i));
-        if (length == 0) return false;
-        i += length;
-      }
-    return true;
+    return std::all_of(paragraphs.begin(), paragraphs.end(), [](const auto& p) { return drop_invalid_utf8(p) == p; });
   };
   for (std::size_t cut = 0; cut < rtf.size(); cut += 7) ASSERT_TRUE(valid(rtf_paragraphs(rtf.substr(0, cut)))) << cut;
   std::mt19937 random(20240);

@@ -160,7 +160,8 @@ void paragraph_attributes(cmark_node* paragraph, cmark_node* bin) {
   std::vector<cmark_node*> run;
   const std::string text = trailing_text(paragraph, run);
   cmark_node* before = run.empty() ? nullptr : cmark_node_previous(run.front());
-  if (!is_type(before, CMARK_NODE_SOFTBREAK) || text.find('{') == std::string::npos || text.size() > kLongestList) return;
+  if (!is_type(before, CMARK_NODE_SOFTBREAK) || text.find('{') == std::string::npos || text.size() > kLongestList)
+    return;
   std::smatch m;
   if (!std::regex_match(text, m, line)) return;
   auto attributes = parse_attributes(m[1]);
@@ -186,8 +187,11 @@ void code_attributes(cmark_node* code) {
 
 std::string take_reference_attributes(std::string_view source, const std::string& address_marker_prefix,
                                       ReferenceAttributes& lists) {
+  // [label]: address "title" {list}: 1 the line up to the address, 2 the address,
+  // 3 the title with the blanks before it, 4 the inside of the list.
   static const std::regex definition(
-      R"re(^( {0,3}\[(?:[^\]\\]|\\.)+\]:[ \t]*)(<[^<>]*>|[^ \t<][^ \t]*)((?:[ \t]+(?:"[^"]*"|'[^']*'|\([^()]*\)))?)[ \t]+\{:?([^{}]*)\}[ \t]*$)re");
+      R"re(^( {0,3}\[(?:[^\]\\]|\\.)+\]:[ \t]*)(<[^<>]*>|[^ \t<][^ \t]*))re"
+      R"re(((?:[ \t]+(?:"[^"]*"|'[^']*'|\([^()]*\)))?)[ \t]+\{:?([^{}]*)\}[ \t]*$)re");
   std::string kept;
   FenceTracker fences;
   for (std::size_t start = 0; start < source.size();) {

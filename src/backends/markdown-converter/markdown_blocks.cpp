@@ -23,7 +23,8 @@ bool starts_html_block(std::string_view line) {
   while (i < line.size() && i < 4 && line[i] == ' ') ++i;
   if (i > 3 || i >= line.size() || line[i] != '<') return false;
   if (i + 1 < line.size() && line[i + 1] == '/') ++i;
-  return i + 1 < line.size() && ((line[i + 1] >= 'a' && line[i + 1] <= 'z') || (line[i + 1] >= 'A' && line[i + 1] <= 'Z'));
+  const char first = i + 1 < line.size() ? line[i + 1] : '\0';
+  return (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
 }
 
 // The lines of text without the indentation they all share, so that content indented
@@ -139,7 +140,8 @@ std::string take_markdown_blocks(std::string_view text, Placeholders& placeholde
     const bool as_text = mode == "span" || (mode != "block" && holds_text(element.tag.name));
     const std::string inner =
         as_text ? unwrap_paragraph(convert(without_indentation(content))) : "\n" + convert(dedent(content));
-    out += placeholders.add_html(element.tag.without_markdown + inner + std::string(text.substr(close_at, close_end - close_at)));
+    const std::string_view end_tag = text.substr(close_at, close_end - close_at);
+    out += placeholders.add_html(element.tag.without_markdown + inner + std::string(end_tag));
     at = close_end;
     const bool whole_block = block_line && text.find_first_not_of(' ', line_begin) == element.start;
     if (whole_block) {

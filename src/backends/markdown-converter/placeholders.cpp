@@ -42,7 +42,8 @@ std::string Placeholders::fill(std::string_view html) const {
     std::size_t i = hit + prefix_.size();
     std::size_t index = 0;
     const std::size_t digits = i;
-    while (i < html.size() && html[i] >= '0' && html[i] <= '9' && i - digits < 9) index = index * 10 + (html[i++] - '0');
+    while (i < html.size() && html[i] >= '0' && html[i] <= '9' && i - digits < 9)
+      index = index * 10 + static_cast<std::size_t>(html[i++] - '0');
     if (i == digits || html.compare(i, 3, "-->") != 0 || index >= entries_.size()) {
       out.append(html.substr(hit, i - hit));
       at = i;
