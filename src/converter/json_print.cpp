@@ -236,7 +236,7 @@ class Reprinter {
       out_ += "\\u";
       for (int shift = 12; shift >= 0; shift -= 4) out_ += kHex[(cp >> shift) & 0xF];
     } else {
-      utf8::append(out_, cp);
+      utf8::append_code_point(cp, out_);
     }
   }
 

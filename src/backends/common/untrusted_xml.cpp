@@ -38,7 +38,7 @@ std::string character_of(std::string_view number) {
     if (cp > 0x10FFFF) return {};
   }
   std::string text;
-  utf8::append(text, cp);
+  utf8::append_code_point(cp, text);
   return text;
 }
 
