@@ -60,8 +60,10 @@ Size drawing_size(RsvgHandle* handle) {
   throw std::runtime_error("The drawing has no size: no width and height, no view box and nothing drawn");
 }
 
+// Cairo's own words ("error while writing to output stream"): a message naming Cairo
+// would read as a missing Cairo library to the run's failure classifier.
 void check_cairo(cairo_status_t status) {
-  if (status != CAIRO_STATUS_SUCCESS) throw std::runtime_error(std::string("Cairo: ") + cairo_status_to_string(status));
+  if (status != CAIRO_STATUS_SUCCESS) throw std::runtime_error(cairo_status_to_string(status));
 }
 
 class RsvgRenderer final : public SvgRenderer {
