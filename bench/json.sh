@@ -29,7 +29,7 @@ while size < 1_000_000:
         "note": " ".join(random.choice(words) for _ in range(random.randint(5, 25))),
     }
     records.append(r)
-    size += len(json.dumps(r))
+    size += len(json.dumps(r, ensure_ascii=False).encode()) + 2
 json.dump({"count": len(records), "records": records}, open(sys.argv[1], "w"), ensure_ascii=False)
 PY
 
