@@ -35,10 +35,11 @@ class RunView {
   virtual void show_install_dialog(const std::string& file_name, const std::vector<std::string>& packages,
                                    const std::string& message) = 0;
 
-  // The outcome of one file beyond its row: the PDF written, or the failure's message.
-  // For views that report each file (the CLI); a window has nothing more to show.
-  virtual void file_converted(const std::string& /*path*/, const std::string& /*output*/) {}
-  virtual void file_failed(const std::string& /*path*/, const std::string& /*message*/) {}
+  // The outcome of one file beyond its row: the PDF written, or the failure's message,
+  // and the seconds its conversion took. For views that report each file (the CLI); a
+  // window has nothing more to show.
+  virtual void file_converted(const std::string& /*path*/, const std::string& /*output*/, double /*seconds*/) {}
+  virtual void file_failed(const std::string& /*path*/, const std::string& /*message*/, double /*seconds*/) {}
 };
 
 }  // namespace talvorin::batch

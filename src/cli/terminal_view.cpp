@@ -15,8 +15,9 @@ std::string joined(const std::vector<std::string>& names, const std::string& sep
 
 }  // namespace
 
-TerminalView::TerminalView(std::size_t total, std::FILE* out, std::FILE* err, bool progress_bar)
-    : total_(total), out_(out), err_(err), progress_bar_(progress_bar) {}
+TerminalView::TerminalView(std::size_t total, std::FILE* out, std::FILE* err, bool progress_bar,
+                           PageCounter json_pages)
+    : total_(total), out_(out), err_(err), progress_bar_(progress_bar), json_pages_(std::move(json_pages)) {}
 
 void TerminalView::update_file_status(const std::string& path, const std::string& status) {
   constexpr std::size_t kLongestName = 40;  // keeps the bar on one line of a terminal
@@ -64,15 +65,21 @@ void TerminalView::show_install_dialog(const std::string& file_name, const std::
                                        joined(packages, " "));
 }
 
-void TerminalView::file_converted(const std::string& path, const std::string& output) {
+void TerminalView::file_converted(const std::string& path, const std::string& output, double seconds) {
   std::lock_guard lock(mutex_);
-  print_outcome("OK " + path + " -> " + output + "\n");
+  if (json_pages_)
+    print_outcome(json_line({path, output, "", seconds, json_pages_(output)}));
+  else
+    print_outcome("OK " + path + " -> " + output + "\n");
 }
 
-void TerminalView::file_failed(const std::string& path, const std::string& message) {
+void TerminalView::file_failed(const std::string& path, const std::string& message, double seconds) {
   std::lock_guard lock(mutex_);
   ++failed_;
-  print_outcome("ERROR " + path + ": " + message + "\n");
+  if (json_pages_)
+    print_outcome(json_line({path, std::nullopt, message, seconds, std::nullopt}));
+  else
+    print_outcome("ERROR " + path + ": " + message + "\n");
 }
 
 void TerminalView::print_outcome(const std::string& line) {

@@ -32,10 +32,10 @@ class RecordingView : public batch::RunView {
     for (const auto& p : packages) names += (names.empty() ? "" : ",") + p;
     add("install " + file_name + " [" + names + "]: " + message);
   }
-  void file_converted(const std::string& path, const std::string& output) override {
+  void file_converted(const std::string& path, const std::string& output, double) override {
     add("converted " + path + " -> " + output);
   }
-  void file_failed(const std::string& path, const std::string& message) override {
+  void file_failed(const std::string& path, const std::string& message, double) override {
     add("failed " + path + ": " + message);
   }
 

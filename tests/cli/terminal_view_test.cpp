@@ -24,10 +24,10 @@ TEST(TerminalViewTest, ProgressBarMakesWayForBlocksAndEndsWithTheRun) {
     view.update_status_bar("Converting 2 files...", "2 files in list");
     view.update_file_status("/in/a.pdf", "Converting... (1/2)");
     view.update_file_status("/in/a.pdf", "✓ Completed");
-    view.file_converted("/in/a.pdf", "/out/a.pdf");
+    view.file_converted("/in/a.pdf", "/out/a.pdf", 0.5);
     view.update_file_status("/in/b.gz", "Converting... (2/2)");
     view.update_file_status("/in/b.gz", "✗ Error");
-    view.file_failed("/in/b.gz", "Unsupported file format: .gz");
+    view.file_failed("/in/b.gz", "Unsupported file format: .gz", 0.1);
     view.show_box({"Unsupported File Format", "text", batch::Icon::Information});
     view.update_status_bar_with_list_count("Conversion completed!");
     view.enable_start();
