@@ -89,6 +89,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // A slice of a list may well be empty when the list is short: nothing to do.
+  if (inputs.empty()) {
+    std::cerr << "talvorin-convert: the file list names no files\n";
+    return 0;
+  }
   std::vector<batch::RunFile> files;
   for (const auto& input : inputs) files.push_back({input, file_name_of(input)});
   if (auto box = batch::check_run_start(files, options.output_dir)) {

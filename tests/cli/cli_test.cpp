@@ -342,6 +342,12 @@ TEST(CliFilesFromTest, ALineListNamesFilesWithBlanks) {
                        "ERROR " + missing + ": No such file or directory: '" + missing + "'\n" +
                        "OK " + dashed + " -> " + out / "-dash.pdf\n");
   EXPECT_EQ(test::read_pdf(out / " two  blanks .pdf").pages, 2);
+
+  const std::string empty = in.write("empty.txt", "\n\n");
+  r = convert({"-o", out / "none", "--files-from", empty});
+  EXPECT_EQ(r.status, 0) << "an empty slice of a list is nothing to do";
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "talvorin-convert: the file list names no files\n");
 }
 
 // `find -print0 | talvorin-convert -0 --files-from -`: any byte but NUL is part of a name.
