@@ -1,6 +1,11 @@
 // The program itself: started as a user would, on the tests' display.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "app/instance_lock.h"
 #include "support/test_support.h"
 
 namespace talvorin::app {
@@ -29,6 +34,120 @@ TEST(AppProgramTest, ShowsItsMainWindowAndEndsOnCtrlQ) {
                                 {{"ASAN_OPTIONS", "detect_leaks=0"}});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_NE(result.out.find("name: TALVORIN - File to PDF Converter"), std::string::npos) << result.out;
+}
+
+
+// Two starts of the real program on the tests' display. Each start gets its own home,
+// runtime and temporary folders, so nothing is shared with other tests or users.
+class SecondStartTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(work / "home");
+    std::filesystem::create_directories(work / "tmp");
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) work.write(std::string("files/") + name, "%PDF-1.4\n");
+  }
+
+  // Runs the script with the program as $0 and the work folder as $1, after the helpers:
+  //   wait_for_window PID: the id of the main window of that process, once shown
+  //   pdf_icons WINDOW:    how many pixels of the list's PDF icon colour the window shows
+  //   wait_for_icons WINDOW N: waits until that count is N, then prints it
+  test::CommandResult run(const std::string& script, const std::string& home) {
+    const std::string helpers = R"sh(
+      title="TALVORIN - File to PDF Converter"
+      wait_for_window() {
+        for i in $(seq 400); do
+          w=$(xdotool search --onlyvisible --pid "$1" --name "$title" 2>/dev/null | head -1)
+          [ -n "$w" ] && { echo "$w"; return 0; }
+          sleep 0.05
+        done
+        return 1
+      }
+      pdf_icons() {
+        import -window "$1" png:- | convert png:- -fill black +opaque "rgb(220,20,60)" \
+          -fill white -opaque "rgb(220,20,60)" -format "%[fx:round(mean*w*h)]" info:
+      }
+      wait_for_icons() {
+        for i in $(seq 100); do
+          n=$(pdf_icons "$1"); [ "$n" = "$2" ] && break; sleep 0.1
+        done
+        echo "$n"
+      }
+      cd "$1" || exit 91
+    )sh";
+    return test::run({"timeout", "90", "bash", "-c", helpers + script, test::built_program("talvorin"), work.path()},
+                     {{"HOME", home}, {"XDG_RUNTIME_DIR", runtime.path()}, {"TMPDIR", work / "tmp"},
+                      {"ASAN_OPTIONS", "detect_leaks=0"}});
+  }
+
+  test::TempDir work;
+  test::TempDir runtime;  // 0700, as a session's runtime folder is
+};
+
+TEST_F(SecondStartTest, HandsItsFilesToTheRunningInstanceAndEndsWithoutAWindow) {
+  // The second start names its files relative to another folder than the first's.
+  const std::string script = R"sh(
+    (cd files && exec "$0" a.pdf) & first=$!
+    window=$(wait_for_window $first) || { kill $first; echo "no window"; exit 90; }
+    while [ "$(pdf_icons "$window")" = 0 ]; do sleep 0.1; done
+    one=$(pdf_icons "$window")
+    timeout 30 "$0" files/b.pdf "$1/files/c.pdf" "files/../files/a.pdf" > second.out; echo "second: $?"
+    echo "windows: $(xdotool search --onlyvisible --name "$title" | wc -l)"
+    echo "icons: $one $(wait_for_icons "$window" $((3 * one)))"
+    xdotool windowfocus --sync "$window" key ctrl+q
+    wait $first; echo "first: $?"
+    echo "second said: [$(cat second.out)]"
+  )sh";
+  const auto result = run(script, work / "home");
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_NE(result.out.find("second: 0\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("windows: 1\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("first: 0\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("second said: []"), std::string::npos) << result.out;
+  // Three rows with a PDF icon, where there was one: b and c joined, a was listed already.
+  int one = 0, three = 0;
+  ASSERT_EQ(std::sscanf(result.out.substr(result.out.find("icons: ")).c_str(), "icons: %d %d", &one, &three), 2)
+      << result.out;
+  EXPECT_GT(one, 0);
+  EXPECT_EQ(three, 3 * one) << result.out;
+}
+
+TEST_F(SecondStartTest, WithoutTheToolkitsCheckerTheLockFileGuardsAndGoesAtExit) {
+  // A home that does not exist: the toolkit's checker cannot make its file there.
+  const std::string script = R"sh(
+    lock=tmp/talvorin_single_instance.lock
+    (cd files && exec "$0" a.pdf) & first=$!
+    window=$(wait_for_window $first) || { kill $first; echo "no window"; exit 90; }
+    echo "lock holds first: $([ "$(cat $lock)" = "$first" ] && echo yes)"
+    while [ "$(pdf_icons "$window")" = 0 ]; do sleep 0.1; done
+    one=$(pdf_icons "$window")
+    timeout 30 "$0" "$1/files/b.pdf"; echo "second: $?"
+    echo "lock still first's: $([ "$(cat $lock)" = "$first" ] && echo yes)"
+    echo "icons: $one $(wait_for_icons "$window" $((2 * one)))"
+    xdotool windowfocus --sync "$window" key ctrl+q
+    wait $first; echo "first: $?"
+    echo "lock left: $(ls tmp)"
+  )sh";
+  const auto result = run(script, work / "no-home");
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  for (const char* line : {"lock holds first: yes\n", "second: 0\n", "lock still first's: yes\n", "first: 0\n",
+                           "lock left: \n"})
+    EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
+  int one = 0, two = 0;
+  ASSERT_EQ(std::sscanf(result.out.substr(result.out.find("icons: ")).c_str(), "icons: %d %d", &one, &two), 2);
+  EXPECT_EQ(two, 2 * one) << result.out;
+}
+
+TEST_F(SecondStartTest, ALockHeldByAnotherRunningProgramRefusesTheStartQuietly) {
+  // Process 1 runs and is no TALVORIN: nobody takes the files, the start just ends.
+  const std::string lock = work.write("tmp/" + std::string(app::InstanceLock::kFileName), "1");
+  const std::string script = R"sh(
+    "$0" files/a.pdf & start=$!
+    wait $start; echo "status: $?"
+    echo "windows: $(xdotool search --name "$title" | wc -l)"
+  )sh";
+  const auto result = run(script, work / "no-home");
+  EXPECT_EQ(result.out, "status: 1\nwindows: 0\n") << result.err;
+  EXPECT_EQ(test::read_file(lock), "1");
 }
 
 }  // namespace
