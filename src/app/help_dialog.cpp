@@ -89,6 +89,7 @@ AboutDialog::AboutDialog(wxWindow* parent) : wxDialog(parent, wxID_ANY, "About T
                                        wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
   description->SetFont(wxFont(wxFontInfo(10)));
   description->Wrap(450);
+  description->SetInitialSize();  // measured again, in its own font and wrapped
   content_stack->Add(description, 0, wxALIGN_CENTER | wxALL, 15);
   content_stack->AddStretchSpacer();
   content->SetSizer(content_stack);
@@ -106,6 +107,17 @@ AboutDialog::AboutDialog(wxWindow* parent) : wxDialog(parent, wxID_ANY, "About T
 
   SetSizer(stack);
   CentreOnParent();
+  // Taller than 450 px where the desktop's fonts need it, so no line of the text is cut
+  // off; the text is measured for good only once the dialog is shown.
+  Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+    event.Skip();
+    if (!event.IsShown()) return;
+    InvalidateBestSize();
+    if (const int needed = GetBestSize().y; needed > GetSize().y) {
+      SetSize(wxSize(GetSize().x, needed));
+      CentreOnParent();
+    }
+  });
 }
 
 }  // namespace talvorin::app

@@ -175,7 +175,8 @@ TEST_F(HelpDialogTest, AboutShowsNameVersionAndDescription) {
   dialog.Show();
   pump();
   EXPECT_EQ(dialog.GetTitle(), "About TALVORIN");
-  EXPECT_EQ(dialog.GetSize(), wxSize(500, 450));
+  EXPECT_EQ(dialog.GetSize().x, 500);
+  EXPECT_GE(dialog.GetSize().y, 450);
   const wxColour pale(200, 220, 255);
   wxStaticText* name = static_text(&dialog, "TALVORIN");
   expect_font(name, 28, true, *wxWHITE);
@@ -220,7 +221,9 @@ TEST_F(HelpDialogTest, AboutShowsNameVersionAndDescription) {
   EXPECT_EQ(close->GetBackgroundColour(), kBlue);
   EXPECT_EQ(close->GetForegroundColour(), *wxWHITE);
   EXPECT_EQ(dialog.GetDefaultItem(), close);  // Enter presses it
-  // Everything fits above the button.
+  // The whole text shows, above the button.
+  EXPECT_EQ(text->GetSize().y, text->GetBestSize().y);
+  EXPECT_LE(text->GetRect().GetBottom(), text->GetParent()->GetClientSize().y);
   EXPECT_LE(text->GetScreenRect().GetBottom(), close->GetScreenRect().GetTop());
   dialog.Hide();
   EXPECT_EQ(show_and_press(dialog, wxID_OK), wxID_OK);
