@@ -51,6 +51,8 @@ class SecondStartTest : public testing::Test {
   //   wait_for_window PID: the id of the main window of that process, once shown
   //   pdf_icons WINDOW:    how many pixels of the list's PDF icon colour the window shows
   //   wait_for_icons WINDOW N: waits until that count is N, then prints it
+  //   start_first FILE:    starts the program on FILE in files/ and sets $first (its
+  //                        process), $window and $one (the icon count of one PDF row)
   test::CommandResult run(const std::string& script, const std::string& home) {
     const std::string helpers = R"sh(
       title="TALVORIN - File to PDF Converter"
@@ -72,6 +74,12 @@ class SecondStartTest : public testing::Test {
         done
         echo "$n"
       }
+      start_first() {
+        (cd files && exec "$0" "$1") & first=$!
+        window=$(wait_for_window $first) || { kill $first; echo "no window"; exit 90; }
+        while [ "$(pdf_icons "$window")" = 0 ]; do sleep 0.1; done
+        one=$(pdf_icons "$window")
+      }
       cd "$1" || exit 91
     )sh";
     return test::run({"timeout", "90", "bash", "-c", helpers + script, test::built_program("talvorin"), work.path()},
@@ -86,10 +94,7 @@ class SecondStartTest : public testing::Test {
 TEST_F(SecondStartTest, HandsItsFilesToTheRunningInstanceAndEndsWithoutAWindow) {
   // The second start names its files relative to another folder than the first's.
   const std::string script = R"sh(
-    (cd files && exec "$0" a.pdf) & first=$!
-    window=$(wait_for_window $first) || { kill $first; echo "no window"; exit 90; }
-    while [ "$(pdf_icons "$window")" = 0 ]; do sleep 0.1; done
-    one=$(pdf_icons "$window")
+    start_first a.pdf
     timeout 30 "$0" files/b.pdf "$1/files/c.pdf" "files/../files/a.pdf" > second.out; echo "second: $?"
     echo "windows: $(xdotool search --onlyvisible --name "$title" | wc -l)"
     echo "icons: $one $(wait_for_icons "$window" $((3 * one)))"
@@ -115,11 +120,8 @@ TEST_F(SecondStartTest, WithoutTheToolkitsCheckerTheLockFileGuardsAndGoesAtExit)
   // A home that does not exist: the toolkit's checker cannot make its file there.
   const std::string script = R"sh(
     lock=tmp/talvorin_single_instance.lock
-    (cd files && exec "$0" a.pdf) & first=$!
-    window=$(wait_for_window $first) || { kill $first; echo "no window"; exit 90; }
+    start_first a.pdf
     echo "lock holds first: $([ "$(cat $lock)" = "$first" ] && echo yes)"
-    while [ "$(pdf_icons "$window")" = 0 ]; do sleep 0.1; done
-    one=$(pdf_icons "$window")
     timeout 30 "$0" "$1/files/b.pdf"; echo "second: $?"
     echo "lock still first's: $([ "$(cat $lock)" = "$first" ] && echo yes)"
     echo "icons: $one $(wait_for_icons "$window" $((2 * one)))"

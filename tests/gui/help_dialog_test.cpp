@@ -14,6 +14,7 @@
 #include "app/main_frame.h"
 #include "converter/pdf_converter.h"
 #include "gui/gui_test_support.h"
+#include "gui/main_frame_fixture.h"
 
 namespace talvorin::app {
 namespace {
@@ -58,19 +59,7 @@ int show_and_press(wxDialog& dialog, int id) {
   return dialog.ShowModal();
 }
 
-class HelpDialogTest : public testing::Test {
- protected:
-  void SetUp() override {
-    frame = new MainFrame();
-    frame->Show();
-    pump();
-  }
-  void TearDown() override {
-    frame->Destroy();
-    pump();
-  }
-  MainFrame* frame = nullptr;
-};
+using HelpDialogTest = test::WithMainFrame;
 
 TEST_F(HelpDialogTest, ThreeReadOnlyPagesOfTextOpeningOnTheFirst) {
   HelpDialog dialog(frame);

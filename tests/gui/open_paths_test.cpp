@@ -13,6 +13,7 @@
 #include "app/main_frame.h"
 #include "app/output_panel.h"
 #include "gui/gui_test_support.h"
+#include "gui/main_frame_fixture.h"
 #include "support/test_support.h"
 
 namespace talvorin::app {
@@ -21,17 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::pump;
 
-class OpenPathsTest : public testing::Test {
+class OpenPathsTest : public test::WithMainFrame {
  protected:
-  void SetUp() override {
-    frame = new MainFrame();
-    frame->Show();
-    pump();
-  }
-  void TearDown() override {
-    frame->Destroy();
-    pump();
-  }
   std::vector<std::string> listed() const {
     std::vector<std::string> out;
     for (const auto& record : frame->file_panel->file_list()) out.push_back(record.path);
@@ -39,7 +31,6 @@ class OpenPathsTest : public testing::Test {
   }
 
   test::DialogRecorder dialogs;
-  MainFrame* frame = nullptr;
   test::TempDir files;
 };
 
