@@ -87,6 +87,14 @@ class SecondStartTest : public testing::Test {
                       {"ASAN_OPTIONS", "detect_leaks=0"}});
   }
 
+  // The two numbers of the script's line "icons: BEFORE AFTER".
+  static std::pair<int, int> icon_counts(const std::string& out) {
+    std::pair<int, int> counts{-1, -1};
+    const auto at = out.find("icons: ");
+    if (at != std::string::npos) std::sscanf(out.c_str() + at, "icons: %d %d", &counts.first, &counts.second);
+    return counts;
+  }
+
   test::TempDir work;
   test::TempDir runtime;  // 0700, as a session's runtime folder is
 };
@@ -104,14 +112,10 @@ TEST_F(SecondStartTest, HandsItsFilesToTheRunningInstanceAndEndsWithoutAWindow) 
   )sh";
   const auto result = run(script, work / "home");
   EXPECT_EQ(result.status, 0) << result.out << result.err;
-  EXPECT_NE(result.out.find("second: 0\n"), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("windows: 1\n"), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("first: 0\n"), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("second said: []"), std::string::npos) << result.out;
+  for (const char* line : {"second: 0\n", "windows: 1\n", "first: 0\n", "second said: []"})
+    EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
   // Three rows with a PDF icon, where there was one: b and c joined, a was listed already.
-  int one = 0, three = 0;
-  ASSERT_EQ(std::sscanf(result.out.substr(result.out.find("icons: ")).c_str(), "icons: %d %d", &one, &three), 2)
-      << result.out;
+  const auto [one, three] = icon_counts(result.out);
   EXPECT_GT(one, 0);
   EXPECT_EQ(three, 3 * one) << result.out;
 }
@@ -134,8 +138,8 @@ TEST_F(SecondStartTest, WithoutTheToolkitsCheckerTheLockFileGuardsAndGoesAtExit)
   for (const char* line : {"lock holds first: yes\n", "second: 0\n", "lock still first's: yes\n", "first: 0\n",
                            "lock left: \n"})
     EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
-  int one = 0, two = 0;
-  ASSERT_EQ(std::sscanf(result.out.substr(result.out.find("icons: ")).c_str(), "icons: %d %d", &one, &two), 2);
+  const auto [one, two] = icon_counts(result.out);
+  EXPECT_GT(one, 0);
   EXPECT_EQ(two, 2 * one) << result.out;
 }
 
