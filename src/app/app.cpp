@@ -3,9 +3,13 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <wx/dialog.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
 #include <wx/snglinst.h>
+#include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 #include "app/instance_channel.h"
 #include "app/main_frame.h"
@@ -25,7 +29,39 @@ std::string socket_path() {
   return instance_socket_path(private_runtime_dir(std::getenv("XDG_RUNTIME_DIR"), temp_dir()));
 }
 
+bool belongs_to(wxWindow* window, wxWindow* owner) {
+  while (window && window != owner) window = window->GetParent();
+  return window == owner;
+}
+
 }  // namespace
+
+// The modal dialogs open now, oldest first. The toolkit's own (message boxes, file
+// choosers) are not among the top-level windows it lists.
+class OpenModalDialogs : public wxModalDialogHook {
+ public:
+  OpenModalDialogs() { Register(); }
+  std::vector<wxWeakRef<wxDialog>> dialogs;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    dialogs.emplace_back(dialog);
+    return wxID_NONE;
+  }
+  void Exit(wxDialog* dialog) override {
+    std::erase_if(dialogs, [dialog](const wxWeakRef<wxDialog>& open) { return !open || open.get() == dialog; });
+  }
+};
+
+// Dialogs open over the window go back in front of it, the modal ones last, or a modal
+// one would hide behind it and the window would seem to hang.
+void App::_raise_dialogs_of(wxWindow* frame) {
+  for (wxWindow* window : wxTopLevelWindows)
+    if (window != frame && window->IsShown() && belongs_to(window, frame)) window->Raise();
+  // A message box shown modally does not count as shown.
+  for (wxDialog* dialog : _modal_dialogs->dialogs)
+    if (dialog && dialog->GetHandle()) dialog->Raise();
+}
 
 App::App() = default;
 App::~App() = default;
@@ -41,6 +77,7 @@ bool App::OnInit() {
     return false;
   }
   _listen_for_later_starts();
+  _modal_dialogs = std::make_unique<OpenModalDialogs>();
   auto* frame = new MainFrame();
   converter_ = frame->converter;
   frame->Show();
@@ -70,6 +107,7 @@ bool App::_run_single_instance_guard() {
 
 void App::_release_single_instance_guard() {
   _later_starts.reset();
+  _modal_dialogs.reset();
   _single_checker.reset();
   cleanup_lock_file();
 }
@@ -104,6 +142,7 @@ void App::_show_and_open(const std::vector<std::string>& paths) {
   frame->Restore();
   frame->Raise();
   frame->SetFocus();
+  _raise_dialogs_of(frame);
   if (!paths.empty()) open_paths(*frame, paths);
 }
 

@@ -22,6 +22,7 @@ namespace talvorin::app {
 
 class InstanceServer;
 class MainFrame;
+class OpenModalDialogs;
 
 inline constexpr const char* kSingleInstanceName = "TALVORIN_SingleInstance";
 
@@ -52,10 +53,12 @@ class App : public wxApp {
   // Where later starts hand over their files.
   void _listen_for_later_starts();
   void _show_and_open(const std::vector<std::string>& paths);
+  void _raise_dialogs_of(wxWindow* frame);
 
   std::unique_ptr<wxSingleInstanceChecker> _single_checker;
   InstanceLock _lock_file;  // holds the fallback lock file and its path
   std::unique_ptr<InstanceServer> _later_starts;
+  std::unique_ptr<OpenModalDialogs> _modal_dialogs;
   // The files named on the command line, as absolute paths.
   std::vector<std::string> _file_arguments;
 

@@ -58,7 +58,7 @@ class SecondStartTest : public testing::Test {
       title="TALVORIN - File to PDF Converter"
       wait_for_window() {
         for i in $(seq 400); do
-          w=$(xdotool search --onlyvisible --pid "$1" --name "$title" 2>/dev/null | head -1)
+          w=$(xdotool search --all --onlyvisible --pid "$1" --name "$title" 2>/dev/null | head -1)
           [ -n "$w" ] && { echo "$w"; return 0; }
           sleep 0.05
         done
@@ -118,6 +118,31 @@ TEST_F(SecondStartTest, HandsItsFilesToTheRunningInstanceAndEndsWithoutAWindow) 
   const auto [one, three] = icon_counts(result.out);
   EXPECT_GT(one, 0);
   EXPECT_EQ(three, 3 * one) << result.out;
+}
+
+TEST_F(SecondStartTest, AMessageBoxOpenInTheRunningInstanceStaysInFrontOfItsWindow) {
+  // The first start's file is refused with a message box; the second start's file
+  // arrives while the box waits. Raising the window alone would bury the box under it.
+  work.write("files/odd.xyz", "?");
+  const std::string script = R"sh(
+    (cd files && exec "$0" odd.xyz) & first=$!
+    window=$(wait_for_window $first) || { kill $first; echo "no window"; exit 90; }
+    for i in $(seq 400); do
+      box=$(xdotool search --all --onlyvisible --pid $first --name "Unsupported File Format" 2>/dev/null | head -1)
+      [ -n "$box" ] && break; sleep 0.05
+    done
+    [ -n "$box" ] || { kill $first; echo "no box"; exit 89; }
+    timeout 30 "$0" "$1/files/b.pdf"; echo "second: $?"
+    # The file's row is drawn after the window was raised.
+    for i in $(seq 100); do [ "$(pdf_icons "$window")" != 0 ] && break; sleep 0.1; done
+    # Top-most first: which of the two comes first.
+    top=$(xwininfo -root -children | grep -o -m1 -E "$(printf '0x%x|0x%x' "$box" "$window")")
+    echo "in front: $([ "$top" = "$(printf '0x%x' "$box")" ] && echo box || echo window)"
+    kill $first; wait $first
+  )sh";
+  const auto result = run(script, work / "home");
+  for (const char* line : {"second: 0\n", "in front: box\n"})
+    EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out << result.err;
 }
 
 TEST_F(SecondStartTest, WithoutTheToolkitsCheckerTheLockFileGuardsAndGoesAtExit) {

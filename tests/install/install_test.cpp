@@ -96,7 +96,7 @@ TEST_F(InstallTest, TheMenuEntrysCommandStartsTheApp) {
     eval "(exec )sh" + command + R"sh() &" ; app=$!
     title="TALVORIN - File to PDF Converter"
     for i in $(seq 400); do
-      window=$(xdotool search --onlyvisible --pid $app --name "$title" 2>/dev/null | head -1)
+      window=$(xdotool search --all --onlyvisible --pid $app --name "$title" 2>/dev/null | head -1)
       [ -n "$window" ] && break
       sleep 0.05
     done
