@@ -1,3 +1,11 @@
 #include "app/app.h"
+#include "converter/output_naming.h"
 
-wxIMPLEMENT_APP(talvorin::app::App);
+wxIMPLEMENT_APP_NO_MAIN(talvorin::app::App);
+
+int main(int argc, char** argv) {
+  // Ctrl-C in the terminal or a kill end the app as closing its window does while
+  // files convert: nothing it started outlives it.
+  talvorin::end_process_on_signals();
+  return wxEntry(argc, argv);
+}

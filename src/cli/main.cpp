@@ -1,6 +1,4 @@
 // talvorin-convert: the batch run of the app, in a terminal.
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,7 +6,6 @@
 #include <iostream>
 #include <memory>
 #include <stdexcept>
-#include <thread>
 
 #include "batch/batch_run.h"
 #include "batch/watchdog.h"
@@ -35,24 +32,10 @@ void list_backends(const BackendRegistry& registry) {
   }
 }
 
-// Ctrl-C, a closed terminal or a kill end the run the quick way: its unfinished
-// outputs are removed, and the renderers' programs and folders go with it. Called
-// before any thread starts, so that every thread leaves these signals to this one.
-void end_quickly_on_signals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
-  ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::thread([signals] {
-    int received = 0;
-    if (::sigwait(&signals, &received) == 0) end_process_now(128 + received);
-  }).detach();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  end_quickly_on_signals();
+  end_process_on_signals();
   cli::Options options;
   try {
     options = cli::parse_options({argv + 1, argv + argc});

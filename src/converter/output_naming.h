@@ -122,4 +122,9 @@ void remove_unfinished_outputs();
 // programs and remove their folders there).
 [[noreturn]] void end_process_now(int status);
 
+// Ctrl-C, a closed terminal or a kill (SIGINT, SIGHUP, SIGTERM) end the process
+// through end_process_now with status 128 + the signal. Call it before any thread
+// starts: every thread started later leaves these signals to the one waiting for them.
+void end_process_on_signals();
+
 }  // namespace talvorin
