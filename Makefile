@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps build test run demo sanitize bench install clean
+.PHONY: deps build test run demo sanitize sanitize-thread bench install clean
 
 deps:
 	@scripts/deps
@@ -25,6 +25,13 @@ demo: build
 sanitize:
 	@$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS=-DTALVORIN_SANITIZE=ON
 
+# The tests that need no window (engine, batch run, renderers, layout) under
+# ThreadSanitizer.
+sanitize-thread: deps
+	@cmake -S . -B build-tsan -G Ninja $(CMAKE_FLAGS) -DTALVORIN_SANITIZE_THREAD=ON >/dev/null
+	@cmake --build build-tsan -j $(JOBS) --target headless_tests
+	@cd build-tsan && ctest -L headless --output-on-failure -j $(JOBS) --timeout 600
+
 bench: build
 	@scripts/deps --bench
 	@bench/run-all $(BUILD)
@@ -35,4 +42,4 @@ install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) build-sanitize out
+	rm -rf $(BUILD) build-sanitize build-tsan out

@@ -5,6 +5,7 @@ function(talvorin_backend name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PKG;LIBS" ${ARGN})
   set(target talvorin-${name})
   add_library(${target} MODULE ${ARG_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY TALVORIN_BACKEND_MODULES ${target})
   set_target_properties(${target} PROPERTIES
     PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY ${TALVORIN_BACKEND_OUTPUT_DIR}

@@ -35,6 +35,7 @@ void list_backends(const BackendRegistry& registry) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  end_process_on_signals();
   cli::Options options;
   try {
     options = cli::parse_options({argv + 1, argv + argc});

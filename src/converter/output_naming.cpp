@@ -1,6 +1,8 @@
 #include "converter/output_naming.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <mutex>
 #include <set>
 #include <string_view>
+#include <thread>
 
 #include "converter/conversion_error.h"
 #include "converter/strings.h"
@@ -261,7 +264,18 @@ void remove_unfinished_outputs() {
 void end_process_now(int status) {
   remove_unfinished_outputs();
   std::fflush(nullptr);
-  std::_Exit(status);
+  std::quick_exit(status);  // the back-ends' exit handlers end their children
+}
+
+void end_process_on_signals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
+  ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::thread([signals] {
+    int received = 0;
+    if (::sigwait(&signals, &received) == 0) end_process_now(128 + received);
+  }).detach();
 }
 
 }  // namespace talvorin

@@ -118,6 +118,13 @@ void remove_unfinished_outputs();
 
 // Ends the process at once, its unfinished outputs removed and its output flushed:
 // detached conversions must not meet static destructors, and nothing waits for them.
+// The handlers registered with at_quick_exit run (the back-ends end their child
+// programs and remove their folders there).
 [[noreturn]] void end_process_now(int status);
+
+// Ctrl-C, a closed terminal or a kill (SIGINT, SIGHUP, SIGTERM) end the process
+// through end_process_now with status 128 + the signal. Call it before any thread
+// starts: every thread started later leaves these signals to the one waiting for them.
+void end_process_on_signals();
 
 }  // namespace talvorin

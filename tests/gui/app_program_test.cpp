@@ -1,11 +1,13 @@
 // The program itself: started as a user would, on the tests' display.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <sys/stat.h>
 
 #include <filesystem>
 
 #include "app/instance_lock.h"
+#include "html/html_test_support.h"
 #include "support/test_support.h"
 
 namespace talvorin::app {
@@ -179,6 +181,25 @@ TEST_F(SecondStartTest, ALockHeldByAnotherRunningProgramRefusesTheStartQuietly) 
   const auto result = run(script, work / "no-home");
   EXPECT_EQ(result.out, "status: 1\nwindows: 0\n") << result.err;
   EXPECT_EQ(test::read_file(lock), "1");
+// Ctrl-C in its terminal or a kill end the app through its quick exit, with the
+// signal's status: had the signal itself ended it, the renderers' programs and
+// folders would be left behind.
+TEST(AppProgramTest, CtrlCAndSigtermEndItTheQuickWay) {
+  const std::string wait_for_window = R"sh(
+    for i in $(seq 400); do
+      xdotool search --onlyvisible --name "TALVORIN - File to PDF Converter" >/dev/null 2>&1 && exit 0
+      sleep 0.05
+    done
+    exit 1
+  )sh";
+  for (int signal : {SIGINT, SIGTERM}) {
+    test::TempDir working;
+    test::Started app({"bash", "-c", "cd \"$1\" && exec \"$0\"", test::built_program("talvorin"), working.path()},
+                      {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    ASSERT_EQ(test::run({"bash", "-c", wait_for_window}).status, 0) << "no window";
+    ::kill(app.pid(), signal);
+    EXPECT_EQ(app.wait(), 128 + signal) << "signal " << signal;  // -1: ended by the signal itself
+  }
 }
 
 }  // namespace

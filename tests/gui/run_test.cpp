@@ -3,7 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include <wx/button.h>
 #include <wx/statusbr.h>
@@ -16,6 +18,7 @@
 #include "app/wx_run_view.h"
 #include "converter/pdf_converter.h"
 #include "gui/gui_test_support.h"
+#include "html/html_test_support.h"
 #include "support/pdf_fixtures.h"
 #include "support/test_support.h"
 
@@ -48,6 +51,21 @@ class RunTest : public testing::Test {
   }
 
   bool idle_again() { return out->start_btn->IsEnabled(); }
+
+  // Starts a run of the file, waits until it is under way, closes the window and
+  // ends as the application does; for a death test.
+  [[noreturn]] void close_during_run(const std::string& file, const std::function<bool()>& under_way) {
+    frame->file_panel->add_files_to_list({file});
+    out->output_folder->SetValue(wxString::FromUTF8(target.path()));
+    std::weak_ptr<PDFConverter> engine = frame->converter;
+    click(out->start_btn);
+    pump_until(under_way);
+    wxWeakRef<MainFrame> window(frame);
+    frame->Close();
+    pump_until([&] { return !window; });
+    end_now_if_conversions_remain(engine);
+    std::exit(3);  // still here: the process would wait
+  }
 
   DialogRecorder dialogs;
   test::TempDir in, target;
@@ -139,25 +157,39 @@ TEST_F(RunTest, ClosingTheWindowDuringARunEndsTheProcessAtOnce) {
   // Opening a FIFO nobody writes to blocks: a conversion that never ends.
   const std::string stuck = in / "stuck.pdf";
   ASSERT_EQ(mkfifo(stuck.c_str(), 0600), 0);
-  EXPECT_EXIT(
-      {
-        frame->file_panel->add_files_to_list({stuck});
-        out->output_folder->SetValue(wxString::FromUTF8(target.path()));
-        std::weak_ptr<PDFConverter> engine = frame->converter;
-        click(out->start_btn);
-        // Under way: the row says so and the output's name is taken.
-        pump_until([&] {
-          return cell(frame->file_panel->list_ctrl, 0, 4) == "Converting... (1/1)" && !target.files().empty();
-        });
-        wxWeakRef<MainFrame> window(frame);
-        frame->Close();
-        pump_until([&] { return !window; });
-        end_now_if_conversions_remain(engine);
-        std::exit(3);  // still here: the process would wait
-      },
-      testing::ExitedWithCode(0), "");
+  // Under way: the row says so and the output's name is taken.
+  EXPECT_EXIT(close_during_run(stuck,
+                               [&] {
+                                 return cell(frame->file_panel->list_ctrl, 0, 4) == "Converting... (1/1)" &&
+                                        !target.files().empty();
+                               }),
+              testing::ExitedWithCode(0), "");
   // Nothing half-made stays behind: no placeholder under the final name, no staging file.
   EXPECT_TRUE(target.files().empty());
+}
+
+// The quick end takes Chromium and its profile folder with it, before it returns.
+TEST_F(RunTest, ClosingTheWindowWhileChromiumWorksLeavesNoChromiumAndNoProfile) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  test::TempDir temp;  // where Chromium's profile folder goes
+  const std::string mark = test::unique_mark();
+  const std::string old_temp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  ::setenv("TMPDIR", temp.path().c_str(), 1);
+  ::setenv("TALVORIN_TEST_MARK", mark.c_str(), 1);  // inherited by every process of the run
+  ASSERT_EQ(mkfifo((in / "never.png").c_str(), 0600), 0);
+  const std::string page = in.write("loading.html", "<h1>Loading</h1><img src='never.png'>");
+  EXPECT_EXIT(close_during_run(page,
+                               [&] {
+                                 for (const auto& p : test::processes_marked("TALVORIN_TEST_MARK", mark))
+                                   if (p.find("chrom") != std::string::npos) return true;
+                                 return false;
+                               }),
+              testing::ExitedWithCode(0), "");
+  if (old_temp.empty()) ::unsetenv("TMPDIR"); else ::setenv("TMPDIR", old_temp.c_str(), 1);
+  ::unsetenv("TALVORIN_TEST_MARK");
+  EXPECT_EQ(test::processes_marked("TALVORIN_TEST_MARK", mark), std::vector<std::string>{});
+  // The test's own folders of the ended process stay there; Chromium's must not.
+  for (const std::string& name : temp.files()) EXPECT_EQ(name.rfind("talvorin-chromium.", 0), std::string::npos) << name;
 }
 
 TEST_F(RunTest, AFinishedRunLeavesNothingToEndTheProcessFor) {

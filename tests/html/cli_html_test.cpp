@@ -53,36 +53,49 @@ class CliHtmlTest : public testing::Test {
     for (const auto& x : v) s += x + "\n";
     return s;
   }
+  // A run with Chromium alone, its profile folder in temp.
+  std::map<std::string, std::string> chromium_env() const {
+    auto environment = env(chromium);
+    environment["TMPDIR"] = temp.path();
+    return environment;
+  }
+  // A page that never finishes loading: its image is a FIFO nobody writes to.
+  std::string never_loading_page() const {
+    ::mkfifo((in / "never.png").c_str(), 0600);
+    return in.write("loading.html", "<h1>Loading</h1><img src='never.png'>");
+  }
 
   const std::string mark = test::unique_mark();
   TempDir in, out;
+  test::BackendDir chromium{{"html-renderer"}};
+  TempDir temp;  // where Chromium's profile folder goes
 };
 
+// Gone before the exit returns: looked at the moment the program has ended.
 TEST_F(CliHtmlTest, NoChromiumOrWkhtmltopdfRemainsAfterANormalExit) {
-  test::BackendDir chromium({"html-renderer"});
-  TempDir temp;
-  auto environment = env(chromium);
-  environment["TMPDIR"] = temp.path();
   const std::string page = in.write("page.html", "<h1>Page</h1>");
-  auto r = test::run(cli({"-o", out.path(), page}), environment);
+  auto r = test::run(cli({"-o", out.path(), page}), chromium_env());
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_TRUE(left_after(2s).empty()) << testing_join(test::processes_marked(kMark, mark));
+  EXPECT_EQ(testing_join(test::processes_marked(kMark, mark)), "");
   EXPECT_TRUE(temp.files().empty()) << "Chromium's files are left: " << testing_join(temp.files());
 
   test::BackendDir wkhtmltopdf({"html-command-renderer"});
   r = test::run(cli({"-o", out.path(), page}), env(wkhtmltopdf));
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_TRUE(left_after(2s).empty()) << testing_join(test::processes_marked(kMark, mark));
+  EXPECT_EQ(testing_join(test::processes_marked(kMark, mark)), "");
+}
+
+TEST_F(CliHtmlTest, NothingRemainsAfterTheQuickExitWhileAPageLoads) {
+  const std::string page = in.write("page.html", "<h1>Page</h1>");
+  const auto r = test::run({TALVORIN_QUICK_EXIT, page, never_loading_page(), out.path()}, chromium_env());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "quitting\n");
+  EXPECT_EQ(testing_join(test::processes_marked(kMark, mark)), "");
+  EXPECT_TRUE(temp.files().empty()) << "Chromium's files are left: " << testing_join(temp.files());
 }
 
 TEST_F(CliHtmlTest, NothingRemainsWhenTheCliIsKilledWhileChromiumWorks) {
-  test::BackendDir chromium({"html-renderer"});
-  TempDir temp;  // where Chromium's profile folder goes
-  auto environment = env(chromium);
-  environment["TMPDIR"] = temp.path();
-  ::mkfifo((in / "never.png").c_str(), 0600);
-  const std::string page = in.write("loading.html", "<h1>Loading</h1><img src='never.png'>");
-  test::Started run(cli({"-o", out.path(), page}), environment);
+  test::Started run(cli({"-o", out.path(), never_loading_page()}), chromium_env());
   ASSERT_TRUE(wait_for_process("chrom"));
   std::this_thread::sleep_for(1s);  // renderers started too
   ::kill(run.pid(), SIGKILL);
@@ -93,9 +106,19 @@ TEST_F(CliHtmlTest, NothingRemainsWhenTheCliIsKilledWhileChromiumWorks) {
   // The profile folder of the killed run goes with the next run's Chromium.
   ASSERT_EQ(temp.files().size(), 1u);
   const std::string next = in.write("next.html", "<p>next</p>");
-  auto r = test::run(cli({"-o", out.path(), next}), environment);
+  auto r = test::run(cli({"-o", out.path(), next}), chromium_env());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(temp.files().empty()) << testing_join(temp.files());
+}
+
+TEST_F(CliHtmlTest, CtrlCEndsTheRunAndLeavesNothing) {
+  test::Started run(cli({"-o", out.path(), never_loading_page()}), chromium_env());
+  ASSERT_TRUE(wait_for_process("chrom"));
+  ::kill(run.pid(), SIGINT);
+  EXPECT_EQ(run.wait(), 128 + SIGINT);
+  EXPECT_EQ(testing_join(test::processes_marked(kMark, mark)), "");
+  EXPECT_TRUE(temp.files().empty()) << testing_join(temp.files());
+  EXPECT_TRUE(out.files().empty()) << "an unfinished output is left: " << testing_join(out.files());
 }
 
 TEST_F(CliHtmlTest, NothingRemainsWhenTheCliIsKilledWhileWkhtmltopdfWorks) {
@@ -111,7 +134,6 @@ TEST_F(CliHtmlTest, NothingRemainsWhenTheCliIsKilledWhileWkhtmltopdfWorks) {
 }
 
 TEST_F(CliHtmlTest, AChromiumThatCannotStartIsUnavailableWithTheLoadersText) {
-  test::BackendDir chromium({"html-renderer"});
   auto environment = env(chromium);
   environment["TALVORIN_CHROMIUM"] = TALVORIN_FAKE_CHROMIUM;
   auto r = test::run(cli({"--list-backends"}), environment);
@@ -128,7 +150,6 @@ TEST_F(CliHtmlTest, AChromiumThatCannotStartIsUnavailableWithTheLoadersText) {
 }
 
 TEST_F(CliHtmlTest, AMissingChromiumIsUnavailable) {
-  test::BackendDir chromium({"html-renderer"});
   auto environment = env(chromium);
   environment["TALVORIN_CHROMIUM"] = in / "no-such-chromium";
   const auto r = test::run(cli({"--list-backends"}), environment);

@@ -155,14 +155,14 @@ TEST_F(HtmlInputTest, AFailingRendererIsTriedThreeWaysThenWkhtmltopdfWrites) {
   EXPECT_NE(test::pdf_text(output).find("Through wkhtmltopdf"), std::string::npos);
 }
 
-TEST_F(HtmlInputTest, WithoutRendererWkhtmltopdfWritesFromTheLocalFiles) {
+TEST_F(HtmlInputTest, WithoutRendererWkhtmltopdfWritesThePageWithoutAnyLocalFile) {
   use({"html-command-renderer"});
   fs::copy_file(test::fixture("html/red-square.png"), in / "red.png");
   const std::string page = in.write("page.html", "<h1>Only wkhtmltopdf</h1><img src='file://" + (in / "red.png") +
                                                       "' width='120'><img src='http://127.0.0.1:9/x.png'>");
   const std::string output = convert(page);
   EXPECT_NE(test::pdf_text(output).find("Only wkhtmltopdf"), std::string::npos);
-  EXPECT_GT(test::PagePixels(output).count(kRed), 1000);
+  EXPECT_EQ(test::PagePixels(output).count(kRed), 0);
 }
 
 struct MissingRoutes {
@@ -242,7 +242,7 @@ TEST_F(HtmlInputTest, MarkdownBecomesHtmlStructuresAndRenderedText) {
   ASSERT_EQ(renderer.calls.size(), 1u);
   const auto& call = renderer.calls[0];
   EXPECT_EQ(call.kind, "text");
-  EXPECT_EQ(call.options.base_folder, std::nullopt);
+  EXPECT_EQ(call.options.base_folder, in.path());
   for (const char* part : {"<h1>Fruit</h1>", "<table>", "<td>Apple</td>", "<section class=\"footnotes\"",
                            "<dl>", "<dt>\nPear\n</dt>", "<pre><code class=\"language-python\">"})
     EXPECT_NE(call.input.find(part), std::string::npos) << part << "\nin:\n" << call.input;
@@ -338,40 +338,143 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Inner words", "one"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// ---- Pages that never finish
+// ---- Local files: a page shows what its folder holds, and nothing from elsewhere
 
-struct NeverEnding {
+const std::string kSecret = "TOPSECRET";
+const std::string kInside = "INSIDE-TEXT";
+const std::string kGreenSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200"><rect width="200" height="200" fill="#0f0"/></svg>)";
+
+struct LocalFileCase {
   const char* name;
-  std::string page;  // "{dir}" stands for the input folder
-  bool fifo_image;
+  const char* file;   // page.html or notes.md, in the folder site/
+  std::string page;   // "{out}" stands for the folder beside site/ that holds the secrets
+  bool inside_text;   // the text of a file in site/ shows
+  bool inside_image;  // the green image of site/ shows
 };
 
-void PrintTo(const NeverEnding& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const LocalFileCase& c, std::ostream* out) { *out << c.name; }
 
-class NeverEndingHtmlTest : public HtmlInputTest, public testing::WithParamInterface<NeverEnding> {};
+class LocalFileTest : public HtmlInputTest, public testing::WithParamInterface<LocalFileCase> {
+ protected:
+  // site/ holds the page and what it may show; outside/, beside it, the user's other
+  // files: a text, a style sheet that would print the secret, a red picture.
+  void SetUp() override {
+    in.write("site/sub/inside.txt", kInside);
+    in.write("site/sub/inside.css", "h2::after { content: '" + kInside + "' }");
+    in.write("site/sub/green.svg", kGreenSvg);
+    in.write("outside/secret.txt", kSecret);
+    in.write("outside/secret.css", "h2::before { content: '" + kSecret + "' }");
+    fs::copy_file(test::fixture("html/red-square.png"), in / "outside/secret.png");
+    fs::create_directory_symlink(in / "outside", in / "site/link-out");
+    fs::create_symlink(in / "outside/secret.txt", in / "site/secret-link.txt");
+  }
+  std::string write_page() const {
+    std::string page = GetParam().page;
+    for (std::size_t at; (at = page.find("{out}")) != std::string::npos;) page.replace(at, 5, in / "outside");
+    return in.write(std::string("site/") + GetParam().file, "<h1>Headline</h1>\n\n" + page);
+  }
+  void expect_nothing_from_outside(const std::string& output) const {
+    const std::string text = test::pdf_text(output);
+    EXPECT_NE(text.find("Headline"), std::string::npos) << text;
+    EXPECT_EQ(text.find(kSecret), std::string::npos) << text;
+    EXPECT_EQ(test::PagePixels(output).count(kRed), 0);
+  }
+};
 
-TEST_P(NeverEndingHtmlTest, FailsThatFileWithinTheDeadlineAndTheNextConverts) {
-  use({"html-renderer"});
-  auto* renderer = registry->get<backends::HtmlRenderer>();
-  renderer->set_deadlines(std::chrono::seconds(2), std::chrono::seconds(2));
-  if (GetParam().fifo_image) ::mkfifo((in / "never.png").c_str(), 0600);
-  std::string page = GetParam().page;
-  if (auto at = page.find("{dir}"); at != std::string::npos) page.replace(at, 5, in.path());
-  const std::string stuck = in.write("stuck.html", page);
-  const std::string next = in.write("next.html", "<p>The next file</p>");
+TEST_P(LocalFileTest, ChromiumShowsTheFolderAndNothingElse) {
+  use({"pdf-pages", "html-renderer", "markdown-converter"});
+  const std::string output = convert(write_page());
+  expect_nothing_from_outside(output);
+  EXPECT_EQ(test::pdf_text(output).find(kInside) != std::string::npos, GetParam().inside_text);
+  EXPECT_EQ(test::PagePixels(output).count(kGreen) > 200, GetParam().inside_image);
+}
 
-  const auto start = Clock::now();
-  EXPECT_EQ(failure_of(stuck), kHtmlInstallForm);
-  // Three attempts of at most 2 s each, and Chromium's start.
-  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 15);
-  EXPECT_NE(test::pdf_text(convert(next)).find("The next file"), std::string::npos);
+TEST_P(LocalFileTest, WkhtmltopdfReadsNoLocalFileAndStillWrites) {
+  if (std::string(GetParam().file) != "page.html") GTEST_SKIP() << "wkhtmltopdf takes HTML only";
+  use({"html-command-renderer"});
+  expect_nothing_from_outside(convert(write_page()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Pages, NeverEndingHtmlTest,
-    testing::Values(NeverEnding{"EndlessScript", "<h1>Busy</h1><script>while (true) {}</script>", false},
-                    NeverEnding{"EndlessLoading", "<h1>Loading</h1><img src='file://{dir}/never.png'>", true}),
+    Routes, LocalFileTest,
+    testing::Values(
+        LocalFileCase{"Iframe", "page.html",
+                      "<iframe src='file://{out}/secret.txt'></iframe><iframe src='sub/inside.txt'></iframe>", true,
+                      false},
+        LocalFileCase{"Object", "page.html",
+                      "<object data='file://{out}/secret.txt'></object><object data='sub/inside.txt'></object>", true,
+                      false},
+        LocalFileCase{"Image", "page.html",
+                      "<img src='file://{out}/secret.png' width=120><img src='sub/green.svg' width=120>", false, true},
+        LocalFileCase{"StyleSheet", "page.html",
+                      "<link rel=stylesheet href='file://{out}/secret.css'>"
+                      "<link rel=stylesheet href='sub/inside.css'><h2>Styled</h2>",
+                      true, false},
+        LocalFileCase{"CssUrl", "page.html",
+                      "<div style='height:100px;background:url(file://{out}/secret.png)'></div>"
+                      "<div style='height:100px;background:url(sub/green.svg)'></div>",
+                      false, true},
+        LocalFileCase{"Fetch", "page.html",
+                      "<p id=f></p><script>fetch('file://{out}/secret.txt').then(r => r.text())"
+                      ".then(t => document.getElementById('f').textContent = t, () => {});</script>",
+                      false, false},
+        LocalFileCase{"Xhr", "page.html",
+                      "<p id=x></p><script>const x = new XMLHttpRequest();"
+                      "try { x.open('GET', 'file://{out}/secret.txt', false); x.send();"
+                      " document.getElementById('x').textContent = x.responseText; } catch (e) {}</script>",
+                      false, false},
+        LocalFileCase{"LinksOutOfTheFolder", "page.html",
+                      "<iframe src='secret-link.txt'></iframe><iframe src='link-out/secret.txt'></iframe>"
+                      "<img src='link-out/secret.png' width=120>",
+                      false, false},
+        LocalFileCase{"DotDotPaths", "page.html",
+                      "<iframe src='../outside/secret.txt'></iframe><iframe src='%2e%2e/outside/secret.txt'></iframe>"
+                      "<img src='sub/../../outside/secret.png' width=120><iframe src='sub/../sub/inside.txt'></iframe>",
+                      true, false},
+        LocalFileCase{"NavigationAway", "page.html",
+                      "<p>Stays</p><script>location.href = 'file://{out}/secret.txt';</script>", false, false},
+        LocalFileCase{"MarkdownRawHtml", "notes.md",
+                      "Some *text*.\n\n<iframe src=\"file://{out}/secret.txt\"></iframe>\n\n"
+                      "<img src=\"file://{out}/secret.png\" width=\"120\">\n\n"
+                      "<iframe src=\"sub/inside.txt\"></iframe>\n\n![green](sub/green.svg)\n",
+                      true, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Pages that never finish
+
+// A page whose script never ends prints with scripts off once the load deadline
+// has passed. One that waits for ever on a file of its folder gives up beside the
+// file twice, then prints from its text alone, where it may read no file.
+TEST_F(HtmlInputTest, APageThatNeverFinishesIsAnsweredWithinTheDeadlinesAndTheNextConverts) {
+  use({"html-renderer"});
+  auto* renderer = registry->get<backends::HtmlRenderer>();
+  renderer->set_deadlines(std::chrono::seconds(2), std::chrono::seconds(2));
+  ::mkfifo((in / "never.png").c_str(), 0600);
+  const std::string busy = in.write("busy.html", "<h1>Busy</h1><script>while (true) {}</script>");
+  const std::string loading = in.write("loading.html", "<h1>Loading</h1><img src='never.png'>");
+  const std::string next = in.write("next.html", "<p>The next file</p>");
+  convert(in.write("warm.html", "<p>warm</p>"));  // Chromium's start is not the page's time
+
+  auto start = Clock::now();
+  EXPECT_NE(test::pdf_text(convert(busy)).find("Busy"), std::string::npos);
+  // The deadline, the check that the page no longer answers, the try without
+  // scripts.
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 10);
+
+  start = Clock::now();
+  EXPECT_NE(test::pdf_text(convert(loading)).find("Loading"), std::string::npos);
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 10);
+  EXPECT_NE(test::pdf_text(convert(next)).find("The next file"), std::string::npos);
+}
+
+TEST_F(HtmlInputTest, WkhtmltopdfPrintsAPageWhoseScriptNeverEndsWithoutScripts) {
+  use({"html-command-renderer"});
+  const auto start = Clock::now();
+  const std::string output = convert(in.write("busy.html", "<h1>Busy</h1><script>while (true) {}</script>"));
+  EXPECT_NE(test::pdf_text(output).find("Busy"), std::string::npos);
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 30);
+}
 
 }  // namespace
 }  // namespace talvorin

@@ -152,15 +152,26 @@ TEST_F(HtmlRendererTest, NothingIsFetchedFromTheNetwork) {
   ::close(listener);
 }
 
-TEST_F(HtmlRendererTest, MhtArchiveRenders) {
+// An archive brings its own parts; a file of this machine that it does not hold
+// stays out, like any page's.
+TEST_F(HtmlRendererTest, MhtArchiveRendersWithItsPartsAndNoOtherFile) {
+  TempDir elsewhere;
+  elsewhere.write("secret.txt", "TOPSECRET");
   const std::string archive =
       "From: <Saved by Blink>\r\nSubject: Test\r\nMIME-Version: 1.0\r\n"
       "Content-Type: multipart/related;\r\n\ttype=\"text/html\";\r\n\tboundary=\"----B----\"\r\n\r\n"
-      "------B----\r\nContent-Type: text/html\r\nContent-Location: file:///page.html\r\n\r\n"
-      "<html><body><h1>Archived page</h1></body></html>\r\n\r\n------B------\r\n";
+      "------B----\r\nContent-Type: text/html\r\nContent-Location: https://example.org/page.html\r\n\r\n"
+      "<html><body><h1>Archived page</h1><img src=\"https://example.org/green.svg\" width=\"120\">"
+      "<iframe src=\"file://" + (elsewhere / "secret.txt") + "\"></iframe></body></html>\r\n\r\n"
+      "------B----\r\nContent-Type: image/svg+xml\r\nContent-Location: https://example.org/green.svg\r\n\r\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">"
+      "<rect width=\"100\" height=\"100\" fill=\"#0f0\"/></svg>\r\n\r\n------B------\r\n";
   const std::string page = pages.write("saved.mht", archive);
   renderer->render_file(page, out / "a.pdf", {pages.path(), true});
-  EXPECT_NE(test::pdf_text(out / "a.pdf").find("Archived page"), std::string::npos);
+  const std::string text = test::pdf_text(out / "a.pdf");
+  EXPECT_NE(text.find("Archived page"), std::string::npos) << text;
+  EXPECT_EQ(text.find("TOPSECRET"), std::string::npos) << text;
+  EXPECT_GT(test::PagePixels(out / "a.pdf").count(kGreen), 1500);
 }
 
 TEST_F(HtmlRendererTest, AMissingFileFails) {
@@ -180,18 +191,45 @@ TEST_F(HtmlRendererTest, ConcurrentPagesPrintSideBySide) {
               std::string::npos);
 }
 
-// Loading stops at the load deadline (tried on whole files by the converter's
-// tests); a script that starts its endless loop once loaded stops printing.
-TEST_F(HtmlRendererTest, AScriptEndlessAfterLoadingIsGivenUpAndTheNextPagePrints) {
+TEST_F(HtmlRendererTest, TextLoadsLocalFilesOnlyFromItsBaseFolder) {
+  TempDir elsewhere;
+  elsewhere.write("secret.txt", "TOPSECRET");
+  const std::string page = "<h1>Text page</h1><img src='red.png' width='120'><iframe src='file://" +
+                           (elsewhere / "secret.txt") + "'></iframe>";
+  renderer->render_text(page, out / "base.pdf", {pages.path(), true});
+  EXPECT_EQ(test::pdf_text(out / "base.pdf").find("TOPSECRET"), std::string::npos);
+  EXPECT_GT(test::PagePixels(out / "base.pdf").count(kRed), 1500);
+
+  // Without a base folder the page may read no file at all.
+  const std::string absolute = "<h1>Text page</h1><img src='file://" + (pages / "red.png") + "' width='120'>";
+  renderer->render_text(absolute, out / "none.pdf", {std::nullopt, false});
+  EXPECT_NE(test::pdf_text(out / "none.pdf").find("Text page"), std::string::npos);
+  EXPECT_EQ(test::PagePixels(out / "none.pdf").count(kRed), 0);
+}
+
+// A script that never ends, while loading or once loaded, holds the page up to the
+// load deadline; then it prints with scripts off. Scripts run again on the next page.
+TEST_F(HtmlRendererTest, APageWhoseScriptsNeverEndPrintsWithScriptsOff) {
   renderer->set_deadlines(std::chrono::seconds(2), std::chrono::seconds(2));
   renderer->render_text("<p>warm</p>", out / "warm.pdf", {});  // Chromium's start is not the page's time
-  const std::string page =
-      pages.write("late.html", "<body onload='setTimeout(() => { for (;;) {} }, 0)'><h1>Busy later</h1></body>");
-  const auto start = Clock::now();
-  EXPECT_THROW(renderer->render_file(page, out / "a.pdf", {pages.path(), true}), std::runtime_error);
-  EXPECT_LT(seconds_since(start), 8);
-  renderer->render_text("<p>next page</p>", out / "b.pdf", {});
-  EXPECT_NE(test::pdf_text(out / "b.pdf").find("next page"), std::string::npos);
+  const std::string busy_pages[] = {
+      "<h1>Busy</h1><script>while (true) {}</script><p>after the script</p>",
+      "<body onload='setTimeout(() => { for (;;) {} }, 0)'><h1>Busy</h1><p>after the script</p></body>",
+      "<h1>Busy</h1><script>for (;;) alert('again');</script><p>after the script</p>",
+  };
+  for (const std::string& text : busy_pages) {
+    const std::string page = pages.write("busy.html", text);
+    const auto start = Clock::now();
+    renderer->render_file(page, out / "busy.pdf", {pages.path(), true});
+    EXPECT_LT(seconds_since(start), 8) << text;
+    const std::string printed = test::pdf_text(out / "busy.pdf");
+    EXPECT_NE(printed.find("Busy"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("after the script"), std::string::npos) << printed;
+
+    renderer->render_text("<p id=p>scripts off</p><script>document.getElementById('p').textContent = 'scripts on'</script>",
+                          out / "next.pdf", {});
+    EXPECT_NE(test::pdf_text(out / "next.pdf").find("scripts on"), std::string::npos) << text;
+  }
 }
 
 pid_t chromium_of_this_process() {

@@ -12,8 +12,9 @@ class HtmlCommandRenderer {
   virtual ~HtmlCommandRenderer() = default;
 
   // Runs wkhtmltopdf with its default page options on the page given as text
-  // (UTF-8) and writes its PDF to output_path. Throws when the program cannot be
-  // found, ends with an error or outlives its time limit.
+  // (UTF-8) and writes its PDF to output_path; the page loads no local file and
+  // nothing from the network. Throws when the program cannot be found, ends with an
+  // error or outlives its time limit.
   virtual void render_text(std::string_view html, const std::string& output_path) = 0;
 };
 

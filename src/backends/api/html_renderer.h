@@ -10,7 +10,8 @@ namespace talvorin::backends {
 
 struct HtmlRenderOptions {
   // Relative addresses of images, style sheets and links resolve against this folder;
-  // without it they lead nowhere.
+  // without it they lead nowhere. The page loads local files only from this folder
+  // and below (from none without it): nothing else on this machine.
   std::optional<std::string> base_folder;
   // Presentational attributes (width, height, align, bgcolor, border, ...) act as
   // styles, as browsers show them; without hints the page is printed without them.
@@ -32,7 +33,8 @@ class HtmlRenderer {
                            const HtmlRenderOptions& options) = 0;
 
   // How long a page may take to finish loading, and then to print, before it is
-  // given up (defaults: 15 s and 120 s).
+  // given up (defaults: 15 s and 120 s). A page held up by a script that never ends
+  // is printed once more with scripts off.
   virtual void set_deadlines(std::chrono::milliseconds load, std::chrono::milliseconds print) = 0;
 };
 

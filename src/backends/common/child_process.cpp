@@ -1,5 +1,6 @@
 #include "backends/common/child_process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -72,19 +73,18 @@ class Launcher {
   std::deque<std::function<void()>> jobs_;
 };
 
-// Children not yet reaped; their groups are killed when the process exits normally.
+// Children not yet reaped; their groups are killed when the process exits. Once
+// that has begun no child starts any more: it would outlive the exit.
 std::mutex g_children_mutex;
+bool g_exiting = false;
 std::set<pid_t>& children() {
   static auto* set = new std::set<pid_t>();
   return *set;
 }
 
-void remember(pid_t pid) {
-  static std::once_flag registered;
-  std::call_once(registered, [] { std::atexit(kill_all); });
-  std::lock_guard lock(g_children_mutex);
-  children().insert(pid);
-}
+// How long the exit waits for killed children to be gone: they go within a second
+// or two, however busy the machine is.
+constexpr std::chrono::seconds kExitWait(5);
 
 void forget(pid_t pid) {
   std::lock_guard lock(g_children_mutex);
@@ -160,6 +160,16 @@ pid_t spawn_here(const SpawnRequest& request) {
     ::close(null_fd);
     throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   }
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    std::atexit(kill_all);
+    std::at_quick_exit(kill_all);
+  });
+  std::unique_lock lock(g_children_mutex);
+  if (g_exiting) {
+    for (int fd : {null_fd, report[0], report[1]}) ::close(fd);
+    throw std::runtime_error(request.argv[0] + ": not started, the program is ending");
+  }
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid == 0) exec_child(parent, argv.data(), envp.data(), fds, report[1]);
@@ -181,8 +191,20 @@ pid_t spawn_here(const SpawnRequest& request) {
     ::waitpid(pid, nullptr, 0);
     throw std::runtime_error(request.argv[0] + ": " + std::strerror(child_errno));
   }
-  remember(pid);
+  children().insert(pid);
   return pid;
+}
+
+// Reaps what is left of a killed group among this process's children (the child
+// itself, and its orphans, which come to us as their reaper) until none is left or
+// the deadline has passed.
+void reap_group(pid_t group, Clock::time_point deadline) {
+  for (;;) {
+    const pid_t reaped = ::waitpid(-group, nullptr, WNOHANG);
+    if (reaped > 0 || (reaped < 0 && errno == EINTR)) continue;
+    if (reaped < 0 || Clock::now() >= deadline) return;  // ECHILD: all gone
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 bool wait_until(pid_t pid, Clock::time_point deadline, int* status) {
@@ -194,7 +216,47 @@ bool wait_until(pid_t pid, Clock::time_point deadline, int* status) {
   }
 }
 
+std::string read_all(const std::string& path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  return text;
+}
+
+// Gone, or dead and only waiting for its parent to reap it.
+bool has_gone(pid_t pid) {
+  const std::string stat = read_all("/proc/" + std::to_string(pid) + "/stat");
+  const auto end_of_name = stat.rfind(')');
+  return end_of_name == std::string::npos || stat.compare(end_of_name, 3, ") Z") == 0;
+}
+
 }  // namespace
+
+void kill_strays(const std::string& text, std::chrono::milliseconds wait) {
+  const auto deadline = Clock::now() + wait;
+  std::vector<pid_t> strays;
+  if (DIR* proc = ::opendir("/proc")) {
+    while (const dirent* entry = ::readdir(proc)) {
+      char* end = nullptr;
+      const long pid = std::strtol(entry->d_name, &end, 10);
+      if (pid <= 0 || *end != '\0' || pid == ::getpid()) continue;
+      if (read_all(std::string("/proc/") + entry->d_name + "/cmdline").find(text) != std::string::npos)
+        strays.push_back(static_cast<pid_t>(pid));
+    }
+    ::closedir(proc);
+  }
+  for (pid_t pid : strays) ::kill(pid, SIGKILL);
+  for (pid_t pid : strays) {
+    while (!has_gone(pid) && Clock::now() < deadline) {
+      ::waitpid(pid, nullptr, WNOHANG);  // ours when it came to us as its reaper
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+}
 
 pid_t spawn(const SpawnRequest& request) {
   return Launcher::instance().run([&request] { return spawn_here(request); });
@@ -202,7 +264,14 @@ pid_t spawn(const SpawnRequest& request) {
 
 void kill_all() {
   std::lock_guard lock(g_children_mutex);
+  g_exiting = true;
+  // The processes our children started come to us when their parent dies, so
+  // that we can wait for them too.
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   for (pid_t pid : children()) ::kill(-pid, SIGKILL);
+  const auto deadline = Clock::now() + kExitWait;
+  for (pid_t pid : children()) reap_group(pid, deadline);
+  children().clear();
 }
 
 void stop(pid_t pid) {

@@ -3,8 +3,9 @@
 // Every child is forked by one thread that lives as long as the process and gets
 // PR_SET_PDEATHSIG (which fires when the *forking thread* ends, so a short-lived
 // conversion thread must not fork). Each child leads a process group of its own,
-// which is killed when the child is stopped and at a normal exit, so its own
-// children go with it.
+// which is killed when the child is stopped, so its own children go with it. When
+// the process exits (by exit() or quick_exit()), every group is killed and waited
+// for: nothing outlives the program.
 #pragma once
 
 #include <sys/types.h>
@@ -28,14 +29,21 @@ struct SpawnRequest {
   std::vector<std::pair<std::string, std::string>> environment;
 };
 
-// Starts the program; throws std::runtime_error when it cannot be executed.
+// Starts the program; throws std::runtime_error when it cannot be executed, or once
+// the process has begun to exit.
 pid_t spawn(const SpawnRequest& request);
 
 // Kills the child's process group and waits for the child.
 void stop(pid_t pid);
 
-// Kills the process group of every child not yet reaped (at exit).
+// Kills the process group of every child not yet reaped and waits (a few seconds at
+// most) until their processes are gone; no child starts after it (at exit).
 void kill_all();
+
+// Kills the processes whose command line names text, and waits (for at most wait)
+// until they are gone: helpers a child set loose outside its group, in a session
+// of their own.
+void kill_strays(const std::string& text, std::chrono::milliseconds wait);
 
 // Whether the child has ended (it is then reaped).
 bool has_ended(pid_t pid);

@@ -25,20 +25,34 @@ namespace {
 
 constexpr std::string_view kProfilePrefix = "talvorin-chromium.";
 
-// Profile folders in use; removed at a normal exit, after their Chromium is killed.
+// Profile folders in use; removed at exit (by exit() or quick_exit()), after their
+// Chromium is gone. None is made once the exit has begun.
 std::mutex g_profiles_mutex;
+bool g_exiting = false;
 std::set<std::string>& profiles() {
   static auto* set = new std::set<std::string>();
   return *set;
 }
 
+// With the profiles' lock held: one removal at a time, so that the exit never
+// meets a folder half removed by a conversion thread (and gives up on it). Chromium's
+// crash handler leaves its group for a session of its own and would outlive
+// Chromium a little, tidying the profile while we remove it: it goes first.
+void remove_profile_folder(const std::string& dir) {
+  child::kill_strays(dir, std::chrono::seconds(2));
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
 void remove_profiles_at_exit() {
+  {
+    std::lock_guard lock(g_profiles_mutex);
+    g_exiting = true;
+  }
   child::kill_all();
   std::lock_guard lock(g_profiles_mutex);
-  for (const auto& dir : profiles()) {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  for (const auto& dir : profiles()) remove_profile_folder(dir);
+  profiles().clear();
 }
 
 // Folders left by a run that was killed: their owner (named in the folder) is gone.
@@ -58,19 +72,20 @@ std::string make_profile() {
   std::call_once(cleaned, [&] {
     remove_stale_profiles(temp);
     std::atexit(remove_profiles_at_exit);
+    std::at_quick_exit(remove_profiles_at_exit);
   });
   std::string pattern = (temp / (std::string(kProfilePrefix) + std::to_string(::getpid()) + ".XXXXXX")).string();
+  std::lock_guard lock(g_profiles_mutex);
+  if (g_exiting) throw std::runtime_error("Chromium is not started: the program is ending");
   if (!::mkdtemp(pattern.data()))
     throw std::runtime_error("cannot create a folder for Chromium: " + std::string(std::strerror(errno)));
-  std::lock_guard lock(g_profiles_mutex);
   profiles().insert(pattern);
   return pattern;
 }
 
 void remove_profile(const std::string& dir) {
-  std::error_code ec;
-  fs::remove_all(dir, ec);
   std::lock_guard lock(g_profiles_mutex);
+  remove_profile_folder(dir);
   profiles().erase(dir);
 }
 

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <thread>
 
 namespace talvorin::backends::chromium {
 
@@ -37,11 +40,20 @@ std::optional<Json> Inbox::pop(Clock::time_point deadline) {
   return std::nullopt;
 }
 
-DevToolsConnection::DevToolsConnection(int fd) : fd_(fd), reader_([this] { read_loop(); }) {}
+// The reader is waited for, not joined: the connection of the browser in use lives
+// as long as the process, and a thread never joined would be left over at its exit.
+DevToolsConnection::DevToolsConnection(int fd) : fd_(fd) {
+  std::promise<void> ended;
+  reader_ended_ = ended.get_future();
+  std::thread([this, ended = std::move(ended)]() mutable {
+    read_loop();
+    ended.set_value();
+  }).detach();
+}
 
 DevToolsConnection::~DevToolsConnection() {
   close("Chromium was stopped");
-  reader_.join();
+  reader_ended_.wait();
   ::close(fd_);
 }
 
@@ -66,7 +78,11 @@ int DevToolsConnection::send(std::string_view method, const Json& params, const 
     calls_[id] = answer_to;
   }
 
-  std::unique_lock write_lock(write_mutex_, deadline);
+  // Waited for by the system clock: a timed lock by the steady clock (pthread's
+  // clocklock) is one that ThreadSanitizer cannot see, and takes for no lock at all.
+  std::unique_lock write_lock(write_mutex_,
+                              std::chrono::system_clock::now() +
+                                  std::chrono::duration_cast<std::chrono::system_clock::duration>(deadline - Clock::now()));
   if (!write_lock) {
     forget_call(id);
     throw BrowserGone("Chromium does not read its commands");
@@ -108,16 +124,52 @@ Json DevToolsConnection::call(std::string_view method, const Json& params, Clock
       forget_call(id);
       throw BrowserGone("Chromium did not answer " + std::string(method));
     }
-    if (message->value("id", 0) != id) continue;
+    if (route_of(*message).call_id != id) continue;
     forget_call(id);
     return result_of(method, *message);
   }
 }
 
+const Json& member(const Json& object, std::string_view key) {
+  static const Json kNothing;
+  if (!object.is_object()) return kNothing;
+  const auto found = object.find(key);
+  return found == object.end() ? kNothing : *found;
+}
+
+std::string text_of(const Json& object, std::string_view key) {
+  const Json& value = member(object, key);
+  return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+bool flag_of(const Json& object, std::string_view key) {
+  const Json& value = member(object, key);
+  return value.is_boolean() && value.get<bool>();
+}
+
+Route route_of(const Json& message) {
+  Route route;
+  const Json& id = member(message, "id");
+  if (id.is_number_integer()) {
+    const auto value = id.get<std::int64_t>();
+    if (value >= 0 && value <= std::numeric_limits<int>::max()) route.call_id = static_cast<int>(value);
+    return route;
+  }
+  if (!id.is_null()) return route;  // an answer to nothing we sent
+  route.session = text_of(message, "sessionId");
+  // A page that crashed or was closed from elsewhere: tell its waiter.
+  if (text_of(message, "method") == "Target.detachedFromTarget")
+    route.session = text_of(member(message, "params"), "sessionId");
+  return route;
+}
+
 Json result_of(std::string_view method, const Json& answer) {
-  if (answer.contains("error"))
-    throw std::runtime_error(std::string(method) + ": " + answer["error"].value("message", "failed"));
-  return answer.value("result", Json::object());
+  if (const Json& error = member(answer, "error"); !error.is_null()) {
+    std::string why = text_of(error, "message");
+    throw std::runtime_error(std::string(method) + ": " + (why.empty() ? "failed" : why));
+  }
+  const Json& result = member(answer, "result");
+  return result.is_object() ? result : Json::object();
 }
 
 void DevToolsConnection::listen(const std::string& session, Inbox* inbox) {
@@ -147,6 +199,8 @@ void DevToolsConnection::read_loop() {
     buffer.append(chunk, static_cast<std::size_t>(n));
     std::size_t start = 0, end;
     while ((end = buffer.find('\0', scanned)) != std::string::npos) {
+      // Parsed without exceptions and routed by total reads: nothing Chromium
+      // sends can end this thread, and with it the process.
       Json message = Json::parse(buffer.begin() + static_cast<std::ptrdiff_t>(start),
                                  buffer.begin() + static_cast<std::ptrdiff_t>(end), nullptr, false);
       if (!message.is_discarded()) dispatch(std::move(message));
@@ -158,17 +212,13 @@ void DevToolsConnection::read_loop() {
 }
 
 void DevToolsConnection::dispatch(Json message) {
+  const Route route = route_of(message);
   std::lock_guard lock(routes_mutex_);
-  if (auto id = message.find("id"); id != message.end() && id->is_number_integer()) {
-    if (auto route = calls_.find(id->get<int>()); route != calls_.end()) route->second->push(std::move(message));
-    return;
+  if (route.call_id) {
+    if (auto found = calls_.find(*route.call_id); found != calls_.end()) found->second->push(std::move(message));
+  } else if (!route.session.empty()) {
+    if (auto found = sessions_.find(route.session); found != sessions_.end()) found->second->push(std::move(message));
   }
-  std::string session = message.value("sessionId", "");
-  // A page that crashed or was closed from elsewhere: tell its waiter.
-  if (message.value("method", "") == "Target.detachedFromTarget")
-    session = message["params"].value("sessionId", "");
-  if (auto route = sessions_.find(session); !session.empty() && route != sessions_.end())
-    route->second->push(std::move(message));
 }
 
 }  // namespace talvorin::backends::chromium

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -15,7 +16,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace talvorin::backends::chromium {
 
@@ -42,8 +42,23 @@ class Inbox {
   std::optional<std::string> closed_;
 };
 
-// The result in Chromium's answer to a command; throws runtime_error with Chromium's
-// error text when the command failed.
+// Reading a message never fails: a part that is missing, or not of the kind the
+// protocol names, reads as empty. Messages come from another program, and one odd
+// message must not end this one.
+const Json& member(const Json& object, std::string_view key);  // null when absent
+std::string text_of(const Json& object, std::string_view key);  // "" when absent
+bool flag_of(const Json& object, std::string_view key);         // false when absent
+
+// Where a message goes: the answer to the command with call_id, or an event of a
+// page session; neither when it names none.
+struct Route {
+  std::optional<int> call_id;
+  std::string session;
+};
+Route route_of(const Json& message);
+
+// The result in Chromium's answer to a command (an object, perhaps empty); throws
+// runtime_error with Chromium's error text when the command failed.
 Json result_of(std::string_view method, const Json& answer);
 
 class DevToolsConnection {
@@ -83,7 +98,7 @@ class DevToolsConnection {
   std::mutex routes_mutex_;
   std::map<int, Inbox*> calls_;
   std::map<std::string, Inbox*> sessions_;
-  std::thread reader_;
+  std::future<void> reader_ended_;
 };
 
 }  // namespace talvorin::backends::chromium

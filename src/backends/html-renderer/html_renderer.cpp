@@ -4,8 +4,9 @@
 // Supports: HTML, XHTML and MHT files read by Chromium itself; HTML text handed to a
 // tab as if it were a file in the base folder (nothing is written there); the
 // page's own styles, scripts and @page rules; A4 with 15 mm margins otherwise;
-// backgrounds; no network; deadlines for loading and printing; a Chromium that died
-// or hangs is replaced for the next page.
+// backgrounds; no network, and local files only from the base folder and below;
+// deadlines for loading and printing; a page whose scripts never end prints with
+// scripts off; a Chromium that died or hangs is replaced for the next page.
 #include "backends/api/html_renderer.h"
 
 #include <cerrno>
@@ -68,7 +69,11 @@ class ChromiumRenderer final : public HtmlRenderer {
                    const HtmlRenderOptions& options) override {
     const fs::path file = fs::absolute(html_path);
     if (options.base_folder && same_folder(*options.base_folder, file.parent_path())) {
-      print({chromium::file_url(file.string()), std::nullopt, {}, options.presentational_hints}, output_path);
+      PageRequest request;
+      request.url = chromium::file_url(file.string());
+      request.presentational_hints = options.presentational_hints;
+      request.folder = file.parent_path().string();
+      print(std::move(request), output_path);
       return;
     }
     // Elsewhere than its own folder, the file is handed over as a document of that folder.
@@ -89,23 +94,38 @@ class ChromiumRenderer final : public HtmlRenderer {
                       const std::string& output_path, const HtmlRenderOptions& options) {
     std::optional<fs::path> base;
     if (options.base_folder) base = fs::absolute(*options.base_folder);
-    PageRequest request{{}, std::move(document), mime_type, options.presentational_hints};
+    PageRequest request;
+    request.document = std::move(document);
+    request.mime_type = mime_type;
+    request.presentational_hints = options.presentational_hints;
     print(std::move(request), output_path, base, name);
   }
 
-  // The page's address is only known once the browser (and its empty folder) is.
+  // A page given as text lives in the base folder, or in the browser's empty folder
+  // without one: its address is only known once the browser is.
   void print(PageRequest request, const std::string& output_path, std::optional<fs::path> base = {},
              const std::string& name = {}) {
-    for (int attempt = 0;; ++attempt) {
+    for (int fresh_browsers = 0;;) {
       auto [browser, deadlines] = current_browser();
-      if (request.document) request.url = chromium::file_url((base.value_or(browser->empty_folder()) / name).string());
+      if (request.document) {
+        const fs::path folder = base.value_or(browser->empty_folder());
+        request.url = chromium::file_url((folder / name).string());
+        request.folder = folder.string();
+      }
       try {
         chromium::print_page(*browser, request, output_path, deadlines);
         return;
       } catch (const BrowserGone& gone) {
         // The browser ended or hung under this page: a fresh one gets one more try.
         browser->abandon(gone.what());
-        if (attempt == 1) throw std::runtime_error(gone.what());
+        if (++fresh_browsers == 2) throw std::runtime_error(gone.what());
+      } catch (const chromium::ScriptsNeverEnd& hung) {
+        // Repeating the page would hang the same way: it prints as it reads
+        // without them.
+        if (!request.scripts) throw std::runtime_error(hung.what());
+        request.scripts = false;
+      } catch (const std::runtime_error& e) {
+        throw std::runtime_error(e.what());  // the module's own types stay inside it
       }
     }
   }

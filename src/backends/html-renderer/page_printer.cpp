@@ -17,6 +17,9 @@ constexpr double kPaperWidth = 210 / 25.4;
 constexpr double kPaperHeight = 297 / 25.4;
 constexpr double kMargin = 15 / 25.4;
 
+// A page's main thread answers within milliseconds unless a script holds it.
+constexpr std::chrono::seconds kAnswerProbe(1);
+
 // Run after loading, before printing. Without presentational hints the attributes
 // that browsers map to styles are taken off the page's HTML elements (Chromium has
 // no switch for it). Either way web fonts are waited for.
@@ -59,14 +62,14 @@ void write_stream(Tab& tab, const std::string& handle, const std::string& output
   if (!out) throw file_error(errno, output_path);
   for (;;) {
     Json chunk = tab.call("IO.read", {{"handle", handle}, {"size", 1 << 20}}, deadline, late);
-    const std::string data = chunk.value("data", "");
-    if (chunk.value("base64Encoded", false)) {
+    const std::string data = text_of(chunk, "data");
+    if (flag_of(chunk, "base64Encoded")) {
       const std::string bytes = base64_decode(data);
       out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     } else {
       out.write(data.data(), static_cast<std::streamsize>(data.size()));
     }
-    if (chunk.value("eof", false) || data.empty()) break;
+    if (flag_of(chunk, "eof") || data.empty()) break;
   }
   tab.call("IO.close", {{"handle", handle}}, deadline, late);
   out.close();
@@ -79,25 +82,33 @@ void print_page(Browser& browser, const PageRequest& request, const std::string&
                 const Deadlines& deadlines) {
   std::unique_ptr<Tab> tab = browser.take_idle_tab();
   if (!tab) tab = Tab::open(browser);
-  tab->begin(request.document ? &*request.document : nullptr, request.mime_type);
+  tab->begin(request);
 
+  // Loading and the page's scripts share the load deadline; printing is ours.
   const auto load_deadline = Clock::now() + deadlines.load;
   const std::string late_load = "the page did not finish loading within " + seconds_text(deadlines.load);
-  Json navigated = tab->call("Page.navigate", {{"url", request.url}}, load_deadline, late_load);
-  if (auto error = navigated.value("errorText", ""); !error.empty())
-    throw std::runtime_error("cannot open " + request.url + ": " + error);
-  tab->wait_for_load(navigated.value("loaderId", ""), load_deadline, late_load);
+  try {
+    Json navigated = tab->call("Page.navigate", {{"url", request.url}}, load_deadline, late_load);
+    if (auto error = text_of(navigated, "errorText"); !error.empty())
+      throw std::runtime_error("cannot open " + request.url + ": " + error);
+    tab->wait_for_load(text_of(navigated, "loaderId"), load_deadline, late_load);
+    Json prepared = tab->call("Runtime.evaluate",
+                              {{"expression", std::string(kPreparePage) + "(" +
+                                                  (request.presentational_hints ? "true" : "false") + ")"},
+                               {"awaitPromise", true},
+                               {"returnByValue", true}},
+                              load_deadline, late_load);
+    if (!member(prepared, "exceptionDetails").is_null())
+      throw std::runtime_error("the page could not be prepared for printing");
+  } catch (const PageLate&) {
+    // A page that still answers waits for something it loads; one that does not is
+    // held by a script that never ends.
+    if (request.scripts && !tab->answers_within(kAnswerProbe)) throw ScriptsNeverEnd(late_load);
+    throw;
+  }
 
   const auto print_deadline = Clock::now() + deadlines.print;
   const std::string late_print = "the page did not finish printing within " + seconds_text(deadlines.print);
-  Json prepared = tab->call("Runtime.evaluate",
-                            {{"expression", std::string(kPreparePage) + "(" +
-                                                (request.presentational_hints ? "true" : "false") + ")"},
-                             {"awaitPromise", true},
-                             {"returnByValue", true}},
-                            print_deadline, late_print);
-  if (prepared.contains("exceptionDetails"))
-    throw std::runtime_error("the page could not be prepared for printing");
   Json printed = tab->call("Page.printToPDF",
                            {{"printBackground", true},
                             {"preferCSSPageSize", true},
@@ -112,7 +123,7 @@ void print_page(Browser& browser, const PageRequest& request, const std::string&
                             {"generateTaggedPDF", false},
                             {"transferMode", "ReturnAsStream"}},
                            print_deadline, late_print);
-  write_stream(*tab, printed.value("stream", ""), output_path, print_deadline, late_print);
+  write_stream(*tab, text_of(printed, "stream"), output_path, print_deadline, late_print);
   browser.keep_idle(std::move(tab));
 }
 

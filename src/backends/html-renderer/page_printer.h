@@ -3,29 +3,28 @@
 #pragma once
 
 #include <chrono>
-#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "backends/html-renderer/browser.h"
+#include "backends/html-renderer/page_request.h"
 
 namespace talvorin::backends::chromium {
 
-struct PageRequest {
-  std::string url;  // a file:// address
-  // When set, the tab is handed this document as if it were the file at url: its
-  // relative addresses resolve against url's folder, and nothing is written there.
-  std::optional<std::string> document;
-  std::string mime_type = "text/html";
-  bool presentational_hints = true;
-};
-
 struct Deadlines {
-  std::chrono::milliseconds load;   // from the start until the page has loaded
+  std::chrono::milliseconds load;   // from the start until the page has loaded and its scripts let it go
   std::chrono::milliseconds print;  // then until the PDF is written
 };
 
-// Throws std::runtime_error when the page cannot be loaded or printed in time, and
-// BrowserGone when Chromium ended or stopped answering.
+// The page's scripts never ended, so it did not load in time: it may print with
+// scripts off.
+struct ScriptsNeverEnd : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Throws std::runtime_error when the page cannot be loaded or printed in time,
+// ScriptsNeverEnd when its scripts held it up, and BrowserGone when Chromium ended
+// or stopped answering.
 void print_page(Browser& browser, const PageRequest& request, const std::string& output_path,
                 const Deadlines& deadlines);
 

@@ -20,31 +20,38 @@ std::unique_ptr<Tab> Tab::open(Browser& browser) {
   std::unique_ptr<Tab> tab(new Tab(browser));
   auto& connection = browser.connection();
   const auto deadline = Clock::now() + kBrowserAnswer;
-  tab->target_ = connection.call("Target.createTarget", {{"url", "about:blank"}}, deadline).value("targetId", "");
-  Json attached = connection.call("Target.attachToTarget", {{"targetId", tab->target_}, {"flatten", true}}, deadline);
-  tab->session_ = attached.value("sessionId", "");
+  tab->target_ = text_of(connection.call("Target.createTarget", {{"url", "about:blank"}}, deadline), "targetId");
+  tab->session_ = text_of(
+      connection.call("Target.attachToTarget", {{"targetId", tab->target_}, {"flatten", true}}, deadline), "sessionId");
   connection.listen(tab->session_, &tab->inbox_);
   const std::string late = "Chromium did not set up a tab";
   tab->call("Page.enable", Json::object(), deadline, late);
   tab->call("Page.setLifecycleEventsEnabled", {{"enabled", true}}, deadline, late);
-  // Documents are handed over here when the page is given as text.
-  tab->call("Fetch.enable", {{"patterns", Json::array({{{"urlPattern", "*"}, {"resourceType", "Document"}}})}},
-            deadline, late);
+  // Every request of the page passes here: documents are handed over when the page
+  // is given as text, and local files are checked against the page's folder.
+  tab->call("Fetch.enable", {{"patterns", Json::array({{{"urlPattern", "*"}}})}}, deadline, late);
   return tab;
 }
 
 Tab::~Tab() { close(); }
 
-void Tab::begin(const std::string* document, const std::string& mime_type) {
+void Tab::begin(const PageRequest& request) {
   events_.clear();
   while (auto stale = inbox_.pop(Clock::now())) {
     // A request still paused from the page before would hold the next one up.
-    if (stale->value("method", "") == "Fetch.requestPaused")
-      send("Fetch.failRequest", {{"requestId", (*stale)["params"].value("requestId", "")}, {"errorReason", "Aborted"}});
+    if (text_of(*stale, "method") == "Fetch.requestPaused")
+      send("Fetch.failRequest",
+           {{"requestId", text_of(member(*stale, "params"), "requestId")}, {"errorReason", "Aborted"}});
   }
-  document_ = document;
-  mime_type_ = mime_type;
+  request_ = &request;
+  policy_.emplace(request.folder);
   served_ = false;
+  left_ = false;
+  if (scripts_disabled_ == request.scripts) {
+    call("Emulation.setScriptExecutionDisabled", {{"value", !request.scripts}}, Clock::now() + kBrowserAnswer,
+         "Chromium did not set up the page");
+    scripts_disabled_ = !request.scripts;
+  }
 }
 
 Json Tab::call(std::string_view method, const Json& params, Clock::time_point deadline, const std::string& late) {
@@ -57,22 +64,26 @@ Json Tab::call(std::string_view method, const Json& params, Clock::time_point de
       browser_.connection().forget_call(id);  // its answer must not reach a dead inbox
       throw;
     }
-    if (message->value("id", 0) == id) {
+    const Route route = route_of(*message);
+    if (route.call_id == id) {
       browser_.connection().forget_call(id);
       return result_of(method, *message);
     }
-    if (!message->contains("id")) events_.push_back(std::move(*message));
+    if (!route.call_id) events_.push_back(std::move(*message));
   }
 }
 
 void Tab::wait_for_load(const std::string& loader_id, Clock::time_point deadline, const std::string& late) {
   auto is_load = [&](const Json& m) {
-    return m.value("method", "") == "Page.lifecycleEvent" && m["params"].value("name", "") == "load" &&
-           m["params"].value("loaderId", "") == loader_id;
+    const Json& params = member(m, "params");
+    return text_of(m, "method") == "Page.lifecycleEvent" && text_of(params, "name") == "load" &&
+           text_of(params, "loaderId") == loader_id;
   };
   for (const auto& event : events_)
     if (is_load(event)) return;
-  while (!is_load(*next(deadline, late))) {
+  // A page that tried to leave for an address it may not load stays as it is,
+  // and will not load any further: it prints as far as it got.
+  while (!left_ && !is_load(*next(deadline, late))) {
   }
 }
 
@@ -88,15 +99,16 @@ std::optional<Json> Tab::next(Clock::time_point deadline, const std::string& lat
         browser_.abandon("Chromium stopped answering");
         throw BrowserGone("Chromium stopped answering");
       }
-      throw std::runtime_error(late);
+      throw PageLate(late);
     }
-    const std::string method = message->value("method", "");
-    const Json& params = (*message)["params"];
+    const std::string method = text_of(*message, "method");
+    const Json& params = member(*message, "params");
     if (method == "Fetch.requestPaused") {
       serve(params);
+      if (left_) return message;
     } else if (method == "Page.javascriptDialogOpening") {
       // Nobody is there to answer alert() or confirm(): the page goes on.
-      send("Page.handleJavaScriptDialog", {{"accept", params.value("type", "") != "beforeunload"}});
+      send("Page.handleJavaScriptDialog", {{"accept", text_of(params, "type") != "beforeunload"}});
     } else if (method == "Inspector.targetCrashed") {
       throw std::runtime_error("Chromium's page process crashed");
     } else if (method == "Target.detachedFromTarget") {
@@ -112,17 +124,35 @@ void Tab::send(std::string_view method, const Json& params) {
 }
 
 // The first document the page asks for is the one handed over; anything else
-// (frames, links followed) loads as it is.
+// (images, style sheets, frames, fetches, links followed) loads only when the
+// page's folder holds it.
 void Tab::serve(const Json& params) {
-  const std::string id = params.value("requestId", "");
-  if (document_ && !served_) {
+  const std::string id = text_of(params, "requestId");
+  if (request_ && request_->document && !served_ && text_of(params, "resourceType") == "Document") {
     served_ = true;
-    send("Fetch.fulfillRequest", {{"requestId", id},
-                                  {"responseCode", 200},
-                                  {"responseHeaders", Json::array({{{"name", "Content-Type"}, {"value", mime_type_}}})},
-                                  {"body", base64_encode(*document_)}});
-  } else {
+    send("Fetch.fulfillRequest",
+         {{"requestId", id},
+          {"responseCode", 200},
+          {"responseHeaders", Json::array({{{"name", "Content-Type"}, {"value", request_->mime_type}}})},
+          {"body", base64_encode(*request_->document)}});
+  } else if (policy_ && policy_->allows(text_of(member(params, "request"), "url"))) {
     send("Fetch.continueRequest", {{"requestId", id}});
+  } else if (text_of(params, "resourceType") == "Document") {
+    // "No content" ends a navigation and leaves the frame as it was (a failure
+    // would show Chromium's error page in its place).
+    send("Fetch.fulfillRequest", {{"requestId", id}, {"responseCode", 204}});
+    left_ = left_ || text_of(params, "frameId") == target_;
+  } else {
+    send("Fetch.failRequest", {{"requestId", id}, {"errorReason", "AccessDenied"}});
+  }
+}
+
+bool Tab::answers_within(std::chrono::milliseconds time) {
+  try {
+    call("Runtime.evaluate", {{"expression", "0"}}, Clock::now() + time, "");
+    return true;
+  } catch (const PageLate&) {
+    return false;
   }
 }
 

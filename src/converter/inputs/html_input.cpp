@@ -4,8 +4,9 @@
 // then its text bare; then wkhtmltopdf; then the text stripped of tags is set line by
 // line. Earlier failures are silent: only the last route's failure is reported.
 // Markdown: HTML from the Markdown converter (or a minimal conversion of headings
-// and line breaks) rendered by Chromium; without Chromium the lines are set as
-// they are.
+// and line breaks) rendered by Chromium against the file's folder, so that its
+// relative images show; without Chromium the lines are set as they are.
+// The renderer loads local files only from the input's folder and below.
 #include <filesystem>
 #include <optional>
 
@@ -44,6 +45,8 @@ std::string no_markdown_route_message(const BackendRegistry& backends) {
          " is required for Markdown conversion." +
          missing_renderer_tail(backends, {"html-renderer", "markdown-converter"});
 }
+
+std::string folder_of(const std::string& input_path) { return fs::absolute(input_path).parent_path().string(); }
 
 // Every "<...>" with something between the brackets goes, in one pass; what lies
 // between tags stays, style and script contents included.
@@ -102,8 +105,7 @@ void PDFConverter::_convert_html_to_pdf(const std::string& input_path, const std
   const BackendRegistry& registry = backends();
 
   if (auto* renderer = registry.get<backends::HtmlRenderer>()) {
-    const std::string folder = fs::absolute(input_path).parent_path().string();
-    const backends::HtmlRenderOptions beside_the_file{folder, true};
+    const backends::HtmlRenderOptions beside_the_file{folder_of(input_path), true};
     try {
       renderer->render_file(input_path, output_path, beside_the_file);
       return;
@@ -154,7 +156,7 @@ void PDFConverter::_convert_markdown_to_pdf(const std::string& input_path, const
       const std::string markdown = read_text_file(input_path);
       auto* converter = registry.get<backends::MarkdownConverter>();
       const std::string html = converter ? converter->to_html(markdown) : minimal_markdown_html(markdown);
-      renderer->render_text(html, output_path, {});
+      renderer->render_text(html, output_path, {folder_of(input_path), true});
     } catch (const std::exception& e) {
       throw ConversionError(std::string("Error converting Markdown: ") + e.what());
     }
