@@ -32,8 +32,10 @@ TEST(AppProgramTest, ShowsItsMainWindowAndEndsOnCtrlQ) {
   )sh";
   test::TempDir working;  // no icon.ico, nothing to trip over
   // Under the sanitizers GTK's leftovers at exit are not the program's to answer for.
+  test::TempDir runtime;  // its own instance guard: another start elsewhere must not refuse it
   const auto result = test::run({"timeout", "60", "bash", "-c", script, test::built_program("talvorin"), working.path()},
-                                {{"ASAN_OPTIONS", "detect_leaks=0"}});
+                                {{"ASAN_OPTIONS", "detect_leaks=0"}, {"HOME", working.path()},
+                                 {"XDG_RUNTIME_DIR", runtime.path()}, {"TMPDIR", runtime.path()}});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_NE(result.out.find("name: TALVORIN - File to PDF Converter"), std::string::npos) << result.out;
 }
@@ -181,6 +183,8 @@ TEST_F(SecondStartTest, ALockHeldByAnotherRunningProgramRefusesTheStartQuietly) 
   const auto result = run(script, work / "no-home");
   EXPECT_EQ(result.out, "status: 1\nwindows: 0\n") << result.err;
   EXPECT_EQ(test::read_file(lock), "1");
+}
+
 // Ctrl-C in its terminal or a kill end the app through its quick exit, with the
 // signal's status: had the signal itself ended it, the renderers' programs and
 // folders would be left behind.
@@ -194,8 +198,10 @@ TEST(AppProgramTest, CtrlCAndSigtermEndItTheQuickWay) {
   )sh";
   for (int signal : {SIGINT, SIGTERM}) {
     test::TempDir working;
+    test::TempDir runtime;  // its own instance guard, as above
     test::Started app({"bash", "-c", "cd \"$1\" && exec \"$0\"", test::built_program("talvorin"), working.path()},
-                      {{"ASAN_OPTIONS", "detect_leaks=0"}});
+                      {{"ASAN_OPTIONS", "detect_leaks=0"}, {"HOME", working.path()},
+                       {"XDG_RUNTIME_DIR", runtime.path()}, {"TMPDIR", runtime.path()}});
     ASSERT_EQ(test::run({"bash", "-c", wait_for_window}).status, 0) << "no window";
     ::kill(app.pid(), signal);
     EXPECT_EQ(app.wait(), 128 + signal) << "signal " << signal;  // -1: ended by the signal itself
