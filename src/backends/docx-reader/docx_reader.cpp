@@ -23,10 +23,11 @@ namespace {
 
 using namespace docx;
 
+// A document part of 256 MB is thousands of pages; parsing it takes seconds.
 zip::Limits docx_limits() {
   zip::Limits limits;
-  limits.part_bytes = std::uint64_t{512} << 20;
-  limits.package_bytes = std::uint64_t{1} << 30;
+  limits.part_bytes = std::uint64_t{256} << 20;
+  limits.package_bytes = std::uint64_t{512} << 20;
   return limits;
 }
 

@@ -2,7 +2,9 @@
 // sheet, or else set as a flowing layout (where preserve_formatting keeps heading
 // levels and tables). Paragraphs and tables keep their order in the document. The
 // renderer's failure is silent: only the layout's failure is reported.
+#include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -111,9 +113,26 @@ void PDFConverter::_convert_docx_to_pdf(const std::string& input_path, const std
     throw ConversionError(messages::package_name("docx-reader") +
                           " is required for DOCX conversion. Install with: " + messages::install_hint({"docx-reader"}));
 
+  // The document is read once: the layout route takes what the rendered route read,
+  // or the reader's failure, which reading again would only repeat.
+  std::optional<DocxDocument> document;
+  std::exception_ptr read_failure;
+  const auto read = [&]() -> const DocxDocument& {
+    if (read_failure) std::rethrow_exception(read_failure);
+    if (!document) {
+      try {
+        document = reader->read(input_path);
+      } catch (const std::exception&) {
+        read_failure = std::current_exception();
+        throw;
+      }
+    }
+    return *document;
+  };
+
   if (auto* renderer = registry.get<backends::HtmlRenderer>()) {
     try {
-      renderer->render_text(docx_html(reader->read(input_path)), output_path, {});
+      renderer->render_text(docx_html(read()), output_path, {});
       return;
     } catch (const std::exception&) {
     }
@@ -125,13 +144,11 @@ void PDFConverter::_convert_docx_to_pdf(const std::string& input_path, const std
                           messages::missing_renderer_tail(registry, {"html-renderer"}));
   try {
     const bool preserve_formatting = settings.get_bool("preserve_formatting");
-    std::unique_ptr<backends::FlowDocument> layout;
-    {
-      // The layout keeps the paragraphs' text: the reader's copy goes before the build.
-      const DocxDocument document = reader->read(input_path);
-      layout = _create_flow_document(output_path, true);
-      add_body(*layout, document, preserve_formatting);
-    }
+    const DocxDocument& body = read();
+    std::unique_ptr<backends::FlowDocument> layout = _create_flow_document(output_path, true);
+    add_body(*layout, body, preserve_formatting);
+    // The layout keeps the paragraphs' text: the reader's copy goes before the build.
+    document.reset();
     layout->build({});
   } catch (const std::exception& e) {
     throw ConversionError(std::string("Error converting DOCX file: ") + e.what());
