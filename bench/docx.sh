@@ -3,12 +3,14 @@
 # Writer from generated reports of 1 to 10 pages: headings, lists, tables, a table of
 # contents): talvorin-convert with its defaults, and with the layout route alone (no
 # HTML renderer module), against one `soffice --headless --convert-to pdf` call for
-# all ten. Reports ratios of wall time.
+# all ten. Reports ratios of wall time, then the time and peak memory in which
+# talvorin-convert refuses DOCX zip bombs (a gigabyte each, in a megabyte or so).
 set -euo pipefail
 . "$(dirname "$0")/lib.bash"
 build=${1:-build}
 convert="$build/bin/talvorin-convert"
 [[ -x "$convert" ]] || { echo "no $convert: build first" >&2; exit 1; }
+[[ -x /usr/bin/time ]] || { echo "no /usr/bin/time: run scripts/deps --bench" >&2; exit 1; }
 command -v soffice >/dev/null || { echo "no soffice: run scripts/deps --bench" >&2; exit 1; }
 make_work
 
@@ -122,3 +124,14 @@ echo "DOCX files: $pages (talvorin-convert wrote $made PDFs)"
 printf 'soffice, one call for all ten: %.2f s\n' "$soffice_time"
 echo "talvorin-convert / soffice:              $(ratio "$talvorin" "$soffice_time")  (target <= 0.30)"
 echo "talvorin-convert, layout only / soffice: $(ratio "$layout" "$soffice_time")  (target <= 0.05)"
+
+for kind in zeros markup paragraphs text; do
+  "$build/bin/make_docx_bomb" "$kind" "$work/bomb-$kind.docx"
+  /usr/bin/time -f "%e %M" -o "$work/bomb.time" "$convert" -o "$work/bombs" "$work/bomb-$kind.docx" \
+    >"$work/bomb.out" 2>/dev/null || true
+  read -r seconds kilobytes < <(tail -n 1 "$work/bomb.time")
+  outcome=refused
+  grep -q '^ERROR' "$work/bomb.out" || outcome="NOT refused"
+  printf 'zip bomb of %-10s (%4d KB): %s in %5.2f s, peak %4d MB  (target < 10 s, < 300 MB)\n' "$kind" \
+    $(($(stat -c %s "$work/bomb-$kind.docx") / 1024)) "$outcome" "$seconds" $((kilobytes / 1024))
+done

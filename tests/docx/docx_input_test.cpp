@@ -56,19 +56,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the routes
 
-// A layout whose documents cannot be made.
-class BrokenLayout : public backends::PdfLayout {
- public:
-  Margins default_margins() const override { return {}; }
-  std::unique_ptr<backends::FlowDocument> create_document(const std::string&, PageSize,
-                                                          std::optional<Margins>) override {
-    throw std::runtime_error("layout broke");
-  }
-  void write_image_page(const std::string&, PageSize, Rect, const backends::ImageData&) override {
-    throw std::runtime_error("layout broke");
-  }
-};
-
 // Styles Title, Heading 1, Normal, Heading 2, Heading 8, TOC Heading, Heading 1 Char,
 // a blank paragraph, then a table between two paragraphs.
 const std::string kBody = paragraph_xml("Title", "Report") + paragraph_xml("Heading1", "One") +
@@ -78,27 +65,9 @@ const std::string kBody = paragraph_xml("Title", "Report") + paragraph_xml("Head
                           table_xml({{"Region", "Sales", "Notes"}, {"North", "", "&lt;x&gt;"}, {"", "", ""}}) +
                           paragraph_xml("TextBody", "After");
 
-class DocxInputTest : public ::testing::Test {
+class DocxInputTest : public test::RenderingConverterTest {
  protected:
-  void use(const std::vector<std::string>& names) {
-    registry = test::registry_with(names);
-    converter = std::make_unique<PDFConverter>(registry);
-  }
-  test::RecordingRenderer& record_renderer(std::optional<std::string> failure = std::nullopt) {
-    recorder = std::make_unique<test::RecordingRenderer>(registry->get<backends::HtmlRenderer>(), failure);
-    registry->replace("html-renderer", static_cast<backends::HtmlRenderer*>(recorder.get()));
-    return *recorder;
-  }
   std::string docx(const std::string& body = kBody) { return test::write_docx(in / "report.docx", body); }
-  std::string convert(const std::string& input) { return converter->convert_to_pdf(input, out.path()); }
-  std::string failure_of(const std::string& input) {
-    try {
-      convert(input);
-    } catch (const ConversionError& e) {
-      return e.what();
-    }
-    return "(no failure)";
-  }
   // The PDF's lines, blank ones left out.
   std::vector<std::string> lines(const std::string& pdf) { return test::text_lines(test::pdf_raw_text(pdf)); }
   // The height of the first word with this text on the first page.
@@ -109,12 +78,6 @@ class DocxInputTest : public ::testing::Test {
     ADD_FAILURE() << word << " not found";
     return 0;
   }
-
-  std::shared_ptr<BackendRegistry> registry;
-  std::unique_ptr<PDFConverter> converter;
-  std::unique_ptr<test::RecordingRenderer> recorder;
-  BrokenLayout broken_layout;
-  TempDir in, out;
 };
 
 TEST_F(DocxInputTest, RenderedRouteWritesTheFixedHtmlInDocumentOrder) {

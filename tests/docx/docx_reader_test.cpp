@@ -44,12 +44,7 @@ class DocxReaderTest : public ::testing::Test {
     return described(read(write_docx(dir_ / "t.docx", body)));
   }
   std::string failure_of(const std::string& path) {
-    try {
-      read(path);
-    } catch (const std::runtime_error& e) {
-      return e.what();
-    }
-    return "(no failure)";
+    return thrown_message([&] { read(path); });
   }
   std::string package(const std::vector<ZipPart>& parts, const std::vector<RepeatedPart>& repeated = {}) {
     const std::string path = dir_ / "p.docx";

@@ -1,5 +1,8 @@
 #include "backends/common/package_xml.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,15 +17,6 @@ using namespace backends::xml;
 using ::testing::HasSubstr;
 
 constexpr const char* kNs = "urn:test";
-
-std::string failure_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "no failure";
-}
 
 // Every element and text of a part, streamed: "<a>", "text", ...
 std::vector<std::string> stream_nodes(Package& package, const std::string& part) {
@@ -82,8 +76,8 @@ TEST_F(PackageXml, RefusesEveryDtd) {
     const std::string path = package_of(xml);
     Package package(path);
     const std::string refusal = "part.xml declares a DTD, which package parts never do: '" + path + "'";
-    EXPECT_EQ(failure_of([&] { parse_part(package, "part.xml"); }), refusal);
-    const std::string streamed = failure_of([&] { stream_nodes(package, "part.xml"); });
+    EXPECT_EQ(thrown_message([&] { parse_part(package, "part.xml"); }), refusal);
+    const std::string streamed = thrown_message([&] { stream_nodes(package, "part.xml"); });
     EXPECT_TRUE(streamed == refusal || streamed.find("Detected an entity reference loop") != std::string::npos)
         << streamed;
   }
@@ -101,11 +95,29 @@ TEST_F(PackageXml, MalformedAndTooDeepPartsFailWithTheirLine) {
     SCOPED_TRACE(xml.substr(0, 40));
     const std::string path = package_of(xml);
     Package package(path);
-    EXPECT_THAT(failure_of([&] { parse_part(package, "part.xml"); }),
+    EXPECT_THAT(thrown_message([&] { parse_part(package, "part.xml"); }),
                 HasSubstr("part.xml is not well-formed XML ("));
-    EXPECT_THAT(failure_of([&] { parse_part(package, "part.xml"); }), HasSubstr(detail));
-    EXPECT_THAT(failure_of([&] { stream_nodes(package, "part.xml"); }), HasSubstr(detail));
+    EXPECT_THAT(thrown_message([&] { parse_part(package, "part.xml"); }), HasSubstr(detail));
+    EXPECT_THAT(thrown_message([&] { stream_nodes(package, "part.xml"); }), HasSubstr(detail));
   }
+}
+
+// libxml2 reports a failed encoding conversion outside the parser; it must not reach
+// standard error, where the command line shows its own messages.
+TEST_F(PackageXml, EncodingFailuresStayQuiet) {
+  Package package(package_of("<?xml version=\"1.0\" encoding=\"EUC-JP\"?><r>\xFF\xFF\x02\x71</r>"));
+  const std::string captured = dir_ / "stderr";
+  const int saved = ::dup(2);
+  const int file = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(file, 2);
+  const std::string tree = thrown_message([&] { parse_part(package, "part.xml"); });
+  const std::string stream = thrown_message([&] { stream_nodes(package, "part.xml"); });
+  ::dup2(saved, 2);
+  ::close(file);
+  ::close(saved);
+  EXPECT_THAT(tree, HasSubstr("part.xml is not well-formed XML"));
+  EXPECT_THAT(stream, HasSubstr("part.xml is not well-formed XML"));
+  EXPECT_EQ(read_file(captured), "");
 }
 
 // A part of many rows streams through in pieces; a bomb of rows is refused while it
@@ -124,7 +136,7 @@ TEST_F(PackageXml, StreamsLargePartsAndRefusesBombs) {
   limits.ratio = 20;
   limits.ratio_free_bytes = 1 << 20;
   Package strict(path, limits);
-  EXPECT_THAT(failure_of([&] { stream_nodes(strict, "bomb.xml"); }),
+  EXPECT_THAT(thrown_message([&] { stream_nodes(strict, "bomb.xml"); }),
               HasSubstr("Refusing a likely zip bomb: bomb.xml inflates beyond 20 times its compressed size"));
   EXPECT_LT(strict.inflated_bytes(), 8u << 20);
 }

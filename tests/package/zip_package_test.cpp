@@ -17,15 +17,6 @@ using ::testing::HasSubstr;
 
 constexpr std::uint64_t kGigabyte = std::uint64_t{1} << 30;
 
-std::string failure_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "no failure";
-}
-
 // Reads a part through its stream to the end; what it inflated.
 std::uint64_t stream_all(Package& package, const std::string& part) {
   auto stream = package.open(part);
@@ -86,7 +77,7 @@ TEST(ZipPackage, RefusesWhatIsNotAReadableZip) {
   for (const Case& c : {Case{truncated, "Not a zip archive"}, Case{text, "Not a zip archive"},
                         Case{empty, "Not a zip archive"}, Case{dir / "missing.zip", "No such file or directory"},
                         Case{dir.path(), "Is a directory"}}) {
-    EXPECT_EQ(failure_of([&] { Package package(c.path); }), c.reason + ": '" + c.path + "'");
+    EXPECT_EQ(thrown_message([&] { Package package(c.path); }), c.reason + ": '" + c.path + "'");
   }
 }
 
@@ -95,9 +86,9 @@ TEST(ZipPackage, MissingPartIsNamed) {
   const std::string path = dir / "a.zip";
   write_zip(path, {{"a.txt", "a"}});
   Package package(path);
-  EXPECT_EQ(failure_of([&] { package.read("word/document.xml"); }),
+  EXPECT_EQ(thrown_message([&] { package.read("word/document.xml"); }),
             "The package has no part word/document.xml: '" + path + "'");
-  EXPECT_EQ(failure_of([&] { package.open("b.txt"); }), "The package has no part b.txt: '" + path + "'");
+  EXPECT_EQ(thrown_message([&] { package.open("b.txt"); }), "The package has no part b.txt: '" + path + "'");
 }
 
 TEST(ZipPackage, StoredPartsReadAsTheyAre) {
@@ -127,7 +118,7 @@ TEST(ZipPackage, DamageFailsWithItsReason) {
                                       {bad_method, "a.txt uses a compression method packages do not use (12)"}}) {
     dir.write("a.zip", bytes);
     Package package(path);
-    EXPECT_THAT(failure_of([&] { package.read("a.txt"); }), HasSubstr(reason));
+    EXPECT_THAT(thrown_message([&] { package.read("a.txt"); }), HasSubstr(reason));
   }
 }
 
@@ -144,11 +135,11 @@ TEST(ZipPackage, RefusesAZipBombEarly) {
 
   const std::string refusal = "Refusing a likely zip bomb: bomb.xml inflates beyond 200 times its compressed size: '";
   Package streamed(path);
-  EXPECT_EQ(failure_of([&] { stream_all(streamed, "bomb.xml"); }), refusal + path + "'");
+  EXPECT_EQ(thrown_message([&] { stream_all(streamed, "bomb.xml"); }), refusal + path + "'");
   EXPECT_LT(streamed.inflated_bytes(), 20u << 20);
 
   Package whole(understated);
-  EXPECT_EQ(failure_of([&] { whole.read("bomb.xml"); }), refusal + understated + "'");
+  EXPECT_EQ(thrown_message([&] { whole.read("bomb.xml"); }), refusal + understated + "'");
   EXPECT_LT(whole.inflated_bytes(), 20u << 20);
 }
 
@@ -161,14 +152,14 @@ TEST(ZipPackage, EachLimitHolds) {
   Limits part_limit;
   part_limit.part_bytes = 300000;
   Package small_parts(path, part_limit);
-  EXPECT_THAT(failure_of([&] { stream_all(small_parts, "a.txt"); }), HasSubstr("a.txt inflates beyond 300000 bytes"));
+  EXPECT_THAT(thrown_message([&] { stream_all(small_parts, "a.txt"); }), HasSubstr("a.txt inflates beyond 300000 bytes"));
 
   Limits package_limit;
   package_limit.package_bytes = 1000000;
   Package small_package(path, package_limit);
   EXPECT_EQ(stream_all(small_package, "a.txt"), 400000u);
   EXPECT_EQ(stream_all(small_package, "b.txt"), 400000u);
-  EXPECT_THAT(failure_of([&] { stream_all(small_package, "c.txt"); }),
+  EXPECT_THAT(thrown_message([&] { stream_all(small_package, "c.txt"); }),
               HasSubstr("Refusing a likely zip bomb: the package inflates beyond 1000000 bytes"));
 
   Limits ratio_limit;
@@ -176,12 +167,12 @@ TEST(ZipPackage, EachLimitHolds) {
   ratio_limit.ratio_free_bytes = 64 << 10;
   Package low_ratio(path, ratio_limit);
   EXPECT_EQ(stream_all(low_ratio, "a.txt"), 400000u);  // text inflates less than twice
-  EXPECT_THAT(failure_of([&] { stream_all(low_ratio, "zeros.bin"); }),
+  EXPECT_THAT(thrown_message([&] { stream_all(low_ratio, "zeros.bin"); }),
               HasSubstr("zeros.bin inflates beyond 10 times its compressed size"));
 
   Package defaults(path);  // a megabyte of zeros lies within the ratio's free bytes
   EXPECT_EQ(stream_all(defaults, "zeros.bin"), 1u << 20);
-  EXPECT_THAT(failure_of([&] { defaults.read("b.txt", 100000); }), HasSubstr("b.txt inflates beyond 100000 bytes"));
+  EXPECT_THAT(thrown_message([&] { defaults.read("b.txt", 100000); }), HasSubstr("b.txt inflates beyond 100000 bytes"));
 }
 
 }  // namespace

@@ -14,9 +14,15 @@ namespace {
 // its bounds on depth and text size. CDATA comes as text.
 constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
 
+void drop_message(void*, const char*, ...) {}
+
+// Once per process: libxml2's global set-up. Once per parse: messages that libxml2
+// reports outside any parser (an encoder's failure) go nowhere, not to standard
+// error; the handler is the calling thread's own.
 void init_libxml2() {
   static std::once_flag once;
   std::call_once(once, [] { xmlInitParser(); });
+  xmlSetGenericErrorFunc(nullptr, drop_message);
 }
 
 std::string_view text_of(const xmlChar* text) {
