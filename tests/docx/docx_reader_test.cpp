@@ -104,10 +104,11 @@ TEST_F(DocxReaderTest, StyleIdsResolveToTheirNames) {
               ElementsAre("Text Body: a", "Default Text: b", "Default Text: c", "Default Text: d", "Heading 2: e",
                           "Caption: f"));
 
-  // Without styles every paragraph is Normal.
-  auto parts = docx_parts(document_xml(paragraph_xml("Heading2", "x")));
+  // Without styles, Word's built-in heading ids keep their names; the rest is Normal.
+  auto parts = docx_parts(document_xml(paragraph_xml("Heading2", "x") + paragraph_xml("TextBody", "y") +
+                                       paragraph_xml("Title", "z") + paragraph_xml("", "w")));
   parts.pop_back();
-  EXPECT_THAT(described(read(package(parts))), ElementsAre("Normal: x"));
+  EXPECT_THAT(described(read(package(parts))), ElementsAre("Heading 2: x", "Normal: y", "Title: z", "Normal: w"));
 }
 
 struct TextCase {
@@ -199,7 +200,7 @@ TEST_F(DocxReaderTest, BlockContentControlsAndCustomXmlKeepTheirParagraphs) {
 }
 
 TEST_F(DocxReaderTest, FindsTheMainPartThroughThePackage) {
-  const std::string body = paragraph_xml("Heading1", "found");
+  const std::string body = paragraph_xml("TextBody", "found");  // named only by the styles part
   // Renamed parts, named by relationships alone; styles in another folder.
   auto renamed = docx_parts(document_xml(body));
   renamed[0].content = "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>";
@@ -210,18 +211,18 @@ TEST_F(DocxReaderTest, FindsTheMainPartThroughThePackage) {
                 " Target=\"../look/./s.xml\"/></Relationships>"};
   renamed[3].name = "content/main part.xml";
   renamed[4].name = "look/s.xml";
-  EXPECT_THAT(described(read(package(renamed))), ElementsAre("Heading 1: found"));
+  EXPECT_THAT(described(read(package(renamed))), ElementsAre("Text Body: found"));
 
   // No package relationships: the content types name the main part.
   auto typed = docx_parts(document_xml(body));
   typed.erase(typed.begin() + 1);
-  EXPECT_THAT(described(read(package(typed))), ElementsAre("Heading 1: found"));
+  EXPECT_THAT(described(read(package(typed))), ElementsAre("Text Body: found"));
 
   // Strict WordprocessingML.
   std::string strict = document_xml(body);
   strict.replace(strict.find(kWordNs), std::string(kWordNs).size(), "http://purl.oclc.org/ooxml/wordprocessingml/main");
   auto strict_parts = docx_parts(strict);
-  EXPECT_THAT(described(read(package(strict_parts))), ElementsAre("Heading 1: found"));
+  EXPECT_THAT(described(read(package(strict_parts))), ElementsAre("Text Body: found"));
 }
 
 // Relationships that lead outside the package are not followed, even where a careless
@@ -231,7 +232,7 @@ TEST_F(DocxReaderTest, NeverLeavesThePackage) {
                                      {"/word/styles.xml", "External"},
                                      {"file:///word/styles.xml", "Internal"}}) {
     SCOPED_TRACE(target);
-    auto parts = docx_parts(document_xml(paragraph_xml("Heading1", "x")));
+    auto parts = docx_parts(document_xml(paragraph_xml("TextBody", "x")));
     parts[2].content =
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
         "<Relationship Id=\"a\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\""

@@ -41,7 +41,14 @@ std::string shown_style_name(std::string_view stored) {
 }
 
 StyleNames::StyleNames(zip::Package& package, const std::optional<std::string>& styles_part) {
-  if (!styles_part || !package.contains(*styles_part)) return;
+  if (!styles_part || !package.contains(*styles_part)) {
+    // Without styles, the ids of Word's own title and heading styles still say what
+    // they are, as in Word's default template.
+    names_.emplace("Title", "Title");
+    for (char level = '1'; level <= '9'; ++level)
+      names_.emplace(std::string("Heading") + level, std::string("Heading ") + level);
+    return;
+  }
   const xml::Document doc = xml::parse_part(package, *styles_part, kStylesBytes);
   bool default_found = false;
   for (const xmlNode* style = xmlDocGetRootElement(doc.get())->children; style; style = style->next) {

@@ -12,7 +12,8 @@ namespace talvorin::backends::docx {
 
 class StyleNames {
  public:
-  // From the styles part; no part gives only the fallback default "Normal".
+  // From the styles part. Without one, the default is "Normal" and only the ids of
+  // Word's built-in Title and Heading1 to Heading9 styles have names.
   StyleNames(zip::Package& package, const std::optional<std::string>& styles_part);
 
   // The name of the paragraph style with this id; the default paragraph style's name
