@@ -100,7 +100,6 @@ soffice -env:UserInstallation="file://$work/profile" --headless --convert-to doc
   --outdir "$work/docx" "$work"/sources/*.fodt >/dev/null 2>&1
 mapfile -t docs < <(ls "$work"/docx/*.docx)
 [[ ${#docs[@]} -eq 10 ]] || { echo "soffice made ${#docs[@]} of 10 DOCX files" >&2; exit 1; }
-pages=$(for d in "${docs[@]}"; do echo "$d"; done | wc -l)
 
 # The layout route alone: every module but the HTML renderers.
 mkdir -p "$work/layout-only"
@@ -119,8 +118,14 @@ talvorin=$(best_of_3 run_talvorin)
 layout=$(best_of_3 run_layout)
 soffice_time=$(best_of_3 run_soffice)
 
-made=$(ls "$work/talvorin" 2>/dev/null | wc -l)
-echo "DOCX files: $pages (talvorin-convert wrote $made PDFs)"
+# PDFs and pages a run wrote: Chromium's pages are not the layout's, so a renderer
+# that failed and fell back shows here.
+written() {
+  local pages=0 pdf
+  for pdf in "$1"/*.pdf; do pages=$((pages + $(qpdf --show-npages "$pdf"))); done
+  echo "$(ls "$1"/*.pdf | wc -l) PDFs, $pages pages"
+}
+echo "DOCX files: ${#docs[@]}; talvorin-convert wrote $(written "$work/talvorin"), layout only $(written "$work/layout")"
 printf 'soffice, one call for all ten: %.2f s\n' "$soffice_time"
 echo "talvorin-convert / soffice:              $(ratio "$talvorin" "$soffice_time")  (target <= 0.30)"
 echo "talvorin-convert, layout only / soffice: $(ratio "$layout" "$soffice_time")  (target <= 0.05)"

@@ -15,6 +15,7 @@ namespace {
 using backends::zip::Package;
 using namespace backends::xml;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr const char* kNs = "urn:test";
 
@@ -99,6 +100,8 @@ TEST_F(PackageXml, MalformedAndTooDeepPartsFailWithTheirLine) {
                 HasSubstr("part.xml is not well-formed XML ("));
     EXPECT_THAT(thrown_message([&] { parse_part(package, "part.xml"); }), HasSubstr(detail));
     EXPECT_THAT(thrown_message([&] { stream_nodes(package, "part.xml"); }), HasSubstr(detail));
+    EXPECT_THAT(thrown_message([&] { parse_part(package, "part.xml"); }), Not(HasSubstr("XML_PARSE_HUGE")));
+    EXPECT_THAT(thrown_message([&] { stream_nodes(package, "part.xml"); }), Not(HasSubstr("XML_PARSE_HUGE")));
   }
 }
 

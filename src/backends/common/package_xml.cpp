@@ -40,6 +40,8 @@ std::string taken(xmlChar* text) {
 std::string describe(const xmlError* error) {
   if (!error || !error->message) return {};
   std::string message = error->message;
+  // libxml2 advises its caller on limits ("... use XML_PARSE_HUGE option"): not for users.
+  if (const auto advice = message.find(" use XML_PARSE_HUGE"); advice != std::string::npos) message.erase(advice);
   while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
   return "line " + std::to_string(error->line) + ": " + message;
 }
