@@ -4,16 +4,13 @@
 
 #include "backends/api/pdf_layout.h"
 #include "backends/common/utf8.h"
+#include "converter/strings.h"
 
 namespace talvorin {
 
 namespace {
 
 constexpr double kParagraphSpace = 7.2;  // 0.1 inch
-
-bool is_blank(std::string_view line) {
-  return line.find_first_not_of(" \t\v\f\r\n") == std::string_view::npos;
-}
 
 }  // namespace
 

@@ -46,47 +46,9 @@ const std::string kMarkdownGtkForm =
     "Install GTK+ from: https://github.com/tschoonj/GTK-for-Windows-Runtime-Environment-Installer\n"
     "Or use libpangocairo-1.0-0 as fallback: apt-get install libpangocairo-1.0-0";
 
-// A layout whose documents cannot be made.
-class BrokenLayout : public backends::PdfLayout {
- public:
-  Margins default_margins() const override { return {}; }
-  std::unique_ptr<backends::FlowDocument> create_document(const std::string&, PageSize,
-                                                          std::optional<Margins>) override {
-    throw std::runtime_error("layout broke");
-  }
-  void write_image_page(const std::string&, PageSize, Rect, const backends::ImageData&) override {
-    throw std::runtime_error("layout broke");
-  }
-};
-
-class HtmlInputTest : public testing::Test {
+class HtmlInputTest : public test::RenderingConverterTest {
  protected:
-  void use(const std::vector<std::string>& names) {
-    registry = test::registry_with(names);
-    converter = std::make_unique<PDFConverter>(registry);
-  }
-  // Puts a recording stand-in in the renderer's place (forwarding to the real one).
-  test::RecordingRenderer& record_renderer(std::optional<std::string> failure = std::nullopt) {
-    recorder = std::make_unique<test::RecordingRenderer>(registry->get<backends::HtmlRenderer>(), failure);
-    registry->replace("html-renderer", static_cast<backends::HtmlRenderer*>(recorder.get()));
-    return *recorder;
-  }
-  std::string convert(const std::string& input) { return converter->convert_to_pdf(input, out.path()); }
-  std::string failure_of(const std::string& input) {
-    try {
-      convert(input);
-    } catch (const ConversionError& e) {
-      return e.what();
-    }
-    return "(no failure)";
-  }
-
-  std::shared_ptr<BackendRegistry> registry;
-  std::unique_ptr<PDFConverter> converter;
-  std::unique_ptr<test::RecordingRenderer> recorder;
   test::FailingCommandRenderer failing_command;
-  BrokenLayout broken_layout;
-  TempDir in, out;
 };
 
 // ---- HTML, rendered by Chromium

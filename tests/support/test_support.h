@@ -2,6 +2,7 @@
 // registries that hold just the back-ends a case needs.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,6 +61,8 @@ class SpawnArguments {
 CommandResult run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {});
 
 std::string read_file(const std::string& path);
+// The message of the exception action throws, or "(no failure)".
+std::string thrown_message(const std::function<void()>& action);
 // A program of the build (talvorin-convert, talvorin).
 std::string built_program(const std::string& name);
 std::string fixture(const std::string& name);
