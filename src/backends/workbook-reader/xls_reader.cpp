@@ -23,7 +23,7 @@ std::string freexl_reason(int code) {
     case FREEXL_INVALID_CHARACTER: return "its text is in an encoding that cannot be read";
     case FREEXL_BIFF_WORKBOOK_NOT_FOUND: return "the file holds no workbook";
     case FREEXL_CRAFTED_FILE: return "the file is damaged beyond reading";
-    default: return "the file is damaged (FreeXL error " + std::to_string(code) + ")";
+    default: return "the file is damaged or cut short (FreeXL error " + std::to_string(code) + ")";
   }
 }
 
