@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "converter/backend_registry.h"
 #include "converter/strings.h"
 
 namespace talvorin::messages {
@@ -68,6 +69,12 @@ std::string gtk_explanation(const std::vector<std::string>& fallback_backends) {
 bool mentions_gtk(std::string_view load_error) {
   const std::string text = to_lower(load_error);
   return contains(text, "gobject") || contains(text, "gtk");
+}
+
+std::string missing_renderer_tail(const BackendRegistry& backends, const std::vector<std::string>& to_install) {
+  if (!backends.available("html-renderer") && mentions_gtk(backends.load_error("html-renderer")))
+    return gtk_explanation({"pdf-layout"});
+  return " Install with: " + install_hint(to_install);
 }
 
 }  // namespace talvorin::messages

@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+namespace talvorin {
+class BackendRegistry;
+}
+
 namespace talvorin::messages {
 
 // The installer's install command as it stands in every install hint.
@@ -41,5 +45,10 @@ std::string gtk_explanation(const std::vector<std::string>& fallback_backends);
 
 // Whether a load error text names GTK ("gobject" or "gtk", any case).
 bool mentions_gtk(std::string_view load_error);
+
+// The end of a message that asks for the HTML renderer: the GTK explanation (its hint
+// naming pdf-layout) when the renderer failed to load for want of GTK, otherwise
+// " Install with: " and the install hint for to_install.
+std::string missing_renderer_tail(const BackendRegistry& backends, const std::vector<std::string>& to_install);
 
 }  // namespace talvorin::messages

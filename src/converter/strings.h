@@ -10,6 +10,8 @@ namespace talvorin {
 std::string to_lower(std::string_view text);
 std::string to_upper(std::string_view text);
 bool contains(std::string_view text, std::string_view part);
+// Empty, or nothing but blanks, tabs and line ends.
+bool is_blank(std::string_view text);
 // Words separated by runs of white space.
 std::vector<std::string> split_words(std::string_view text);
 // The parts with sep between each two.

@@ -100,19 +100,40 @@ TEST(ZipPackage, MissingPartIsNamed) {
   EXPECT_EQ(failure_of([&] { package.open("b.txt"); }), "The package has no part b.txt: '" + path + "'");
 }
 
-TEST(ZipPackage, DamagedDataFailsWithLibzipsReason) {
+TEST(ZipPackage, StoredPartsReadAsTheyAre) {
+  TempDir dir;
+  const std::string path = dir / "a.zip";
+  const std::string text = noise(200000);
+  write_zip(path, {{"kept.txt", text, true}});
+  Package package(path);
+  EXPECT_EQ(package.read("kept.txt"), text);
+}
+
+// Damage in the data, in the directory's CRC, or a method packages do not use.
+TEST(ZipPackage, DamageFailsWithItsReason) {
   TempDir dir;
   const std::string path = dir / "a.zip";
   write_zip(path, {{"a.txt", noise(100000)}});
-  std::string bytes = read_file(path);
-  for (std::size_t i = 2000; i < 2100; ++i) bytes[i] = static_cast<char>(~bytes[i]);
-  dir.write("a.zip", bytes);
-  Package package(path);
-  EXPECT_THAT(failure_of([&] { package.read("a.txt"); }), HasSubstr("a.txt cannot be read ("));
+  const std::string sound = read_file(path);
+  const std::size_t central = find_signature(sound, 0x02014b50).at(0);
+  const std::size_t local = find_signature(sound, 0x04034b50).at(0);
+
+  std::string bad_data = sound, bad_crc = sound, bad_method = sound;
+  for (std::size_t i = 2000; i < 2100; ++i) bad_data[i] = static_cast<char>(~bad_data[i]);
+  bad_crc[central + 16] = static_cast<char>(~bad_crc[central + 16]);
+  bad_method[central + 10] = bad_method[local + 8] = 12;  // bzip2
+  for (const auto& [bytes, reason] : {std::pair{bad_data, "a.txt cannot be read (invalid "},
+                                      {bad_crc, "a.txt cannot be read (CRC error)"},
+                                      {bad_method, "a.txt uses a compression method packages do not use (12)"}}) {
+    dir.write("a.zip", bytes);
+    Package package(path);
+    EXPECT_THAT(failure_of([&] { package.read("a.txt"); }), HasSubstr(reason));
+  }
 }
 
-// A gigabyte of zeros in a megabyte: refused after inflating a bounded amount, by
-// stream and by whole-part read alike, also when the directory understates its size.
+// A gigabyte of zeros in a megabyte is refused soon after the first 16 MB, as the
+// stream sees how little it has read for what it made: by stream and by whole-part
+// read alike, also when the directory understates the part's size.
 TEST(ZipPackage, RefusesAZipBombEarly) {
   TempDir dir;
   const std::string path = dir / "bomb.zip";
@@ -121,15 +142,14 @@ TEST(ZipPackage, RefusesAZipBombEarly) {
   for (std::size_t at : find_signature(lying, 0x02014b50)) lying.replace(at + 24, 4, std::string("\x10\0\0\0", 4));
   const std::string understated = dir.write("understated.zip", lying);
 
+  const std::string refusal = "Refusing a likely zip bomb: bomb.xml inflates beyond 200 times its compressed size: '";
   Package streamed(path);
-  EXPECT_THAT(failure_of([&] { stream_all(streamed, "bomb.xml"); }),
-              HasSubstr("Refusing a likely zip bomb: bomb.xml inflates beyond 200 times its compressed size: '"));
-  EXPECT_LT(streamed.inflated_bytes(), 300u << 20);
+  EXPECT_EQ(failure_of([&] { stream_all(streamed, "bomb.xml"); }), refusal + path + "'");
+  EXPECT_LT(streamed.inflated_bytes(), 20u << 20);
 
   Package whole(understated);
-  EXPECT_EQ(failure_of([&] { whole.read("bomb.xml"); }),
-            "Refusing a likely zip bomb: bomb.xml inflates beyond 64 MB: '" + understated + "'");
-  EXPECT_LE(whole.inflated_bytes(), (64u << 20) + (64u << 10));
+  EXPECT_EQ(failure_of([&] { whole.read("bomb.xml"); }), refusal + understated + "'");
+  EXPECT_LT(whole.inflated_bytes(), 20u << 20);
 }
 
 TEST(ZipPackage, EachLimitHolds) {
@@ -161,6 +181,7 @@ TEST(ZipPackage, EachLimitHolds) {
 
   Package defaults(path);  // a megabyte of zeros lies within the ratio's free bytes
   EXPECT_EQ(stream_all(defaults, "zeros.bin"), 1u << 20);
+  EXPECT_THAT(failure_of([&] { defaults.read("b.txt", 100000); }), HasSubstr("b.txt inflates beyond 100000 bytes"));
 }
 
 }  // namespace

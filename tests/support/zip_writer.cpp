@@ -37,10 +37,12 @@ struct Entry {
   std::string compressed;
   std::uint32_t crc = 0;
   std::uint64_t size = 0;
+  bool stored = false;
 };
 
 Entry plain_entry(const ZipPart& part) {
-  return {part.name, deflated(part.content, Z_FINISH), crc_of(part.content), part.content.size()};
+  return {part.name, part.stored ? part.content : deflated(part.content, Z_FINISH), crc_of(part.content),
+          part.content.size(), part.stored};
 }
 
 // head, then whole chunks of about a megabyte of units deflated once and repeated,
@@ -55,7 +57,7 @@ Entry repeated_entry(const RepeatedPart& part) {
   end += part.tail;
 
   const std::string chunk_data = deflated(chunk, Z_FULL_FLUSH);
-  Entry entry{part.name, deflated(part.head, Z_FULL_FLUSH), crc_of(part.head), part.head.size()};
+  Entry entry{part.name, deflated(part.head, Z_FULL_FLUSH), crc_of(part.head), part.head.size(), false};
   entry.compressed.reserve(entry.compressed.size() + chunk_data.size() * chunks + 64);
   std::uint32_t chunk_crc = crc_of(chunk);
   for (std::uint64_t i = 0; i < chunks; ++i) {
@@ -77,12 +79,12 @@ void put32(std::string& out, std::uint32_t v) {
   put16(out, v >> 16);
 }
 
-// The fields local and central headers share: version, flags (UTF-8 names), deflate,
+// The fields local and central headers share: version, flags (UTF-8 names), method,
 // no date, CRC, sizes, name length.
 void common_fields(std::string& out, const Entry& e) {
   put16(out, 20);
   put16(out, 0x0800);
-  put16(out, 8);
+  put16(out, e.stored ? 0 : 8);
   put32(out, 0);
   put32(out, e.crc);
   put32(out, static_cast<std::uint32_t>(e.compressed.size()));

@@ -10,6 +10,7 @@ namespace talvorin::test {
 struct ZipPart {
   std::string name;
   std::string content;
+  bool stored = false;  // kept as it is, not deflated
 };
 
 // A part of head, unit repeated, tail, deflated without ever being held whole. A

@@ -17,7 +17,6 @@
 #include <vector>
 
 struct zip;
-struct zip_file;
 
 namespace talvorin::backends::zip {
 
@@ -26,15 +25,16 @@ struct Limits {
   std::uint64_t part_bytes = std::uint64_t{1} << 30;
   // What all parts read from one package may inflate to, together.
   std::uint64_t package_bytes = std::uint64_t{2} << 30;
-  // How many times its compressed size a part may inflate to once it is past
-  // ratio_free_bytes: XML compresses 5 to 50 times, runs of zeros 1000 times.
+  // How many times the compressed bytes it has come from a part may inflate to, once
+  // past ratio_free_bytes: XML compresses 5 to 50 times, a zip bomb 300 to 1000 times.
   std::uint64_t ratio = 200;
   std::uint64_t ratio_free_bytes = std::uint64_t{16} << 20;
 };
 
 class Package;
 
-// One part being inflated, read in pieces.
+// One part being inflated, read in pieces. It inflates the part itself (zlib), so
+// that it knows at every moment how many compressed bytes the output came from.
 class PartStream {
  public:
   PartStream(PartStream&&) noexcept;
@@ -44,18 +44,14 @@ class PartStream {
   // Reads up to size bytes; 0 at the end of the part. Throws std::runtime_error
   // when the data is damaged or a bound is passed.
   std::size_t read(char* buffer, std::size_t size);
-  const std::string& name() const { return name_; }
+  const std::string& name() const;
 
  private:
   friend class Package;
-  PartStream(Package& package, zip_file* file, std::string name, std::uint64_t budget, std::string over_budget);
+  struct State;
+  explicit PartStream(std::unique_ptr<State> state);
 
-  Package* package_;
-  zip_file* file_;
-  std::string name_;
-  std::uint64_t budget_;     // what this part may inflate to
-  std::string over_budget_;  // the reason given when it inflates beyond
-  std::uint64_t inflated_ = 0;
+  std::unique_ptr<State> state_;
 };
 
 class Package {
@@ -88,14 +84,10 @@ class Package {
   std::runtime_error error(const std::string& reason) const;
 
  private:
-  friend class PartStream;
   PartStream open(std::string_view part, std::uint64_t max_bytes);
-  // Counts bytes a part inflated; throws when the package passes its bound.
-  void count(std::uint64_t bytes);
 
   std::string path_;
   Limits limits_;
-  std::uint64_t file_size_ = 0;
   ::zip* archive_ = nullptr;
   std::uint64_t inflated_ = 0;
 };
