@@ -102,7 +102,7 @@ TEST_F(TableInputTest, WorkbookWithoutRendererOrLayoutAsksForThem) {
 TEST_F(TableInputTest, WorkbookAsTextFailureIsReported) {
   use(kAsText);
   const std::string fake = in.write("fake.xlsx", "just text");
-  EXPECT_EQ(failure_of(fake), "Error converting Excel file: not an XLSX or XLS workbook: '" + fake + "'");
+  EXPECT_EQ(failure_of(fake), "Error converting Excel file: Not an XLSX or XLS workbook: '" + fake + "'");
   EXPECT_TRUE(out.files().empty());
 }
 

@@ -64,7 +64,7 @@ TEST_F(WorkbookReaderTest, AFileThatIsNoWorkbookFailsWithItsPath) {
   const std::string text = dir.write("notes.xlsx", "a,b\n1,2\n");
   EXPECT_THROW(
       try { read(text); } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "not an XLSX or XLS workbook: '" + text + "'");
+        EXPECT_EQ(std::string(e.what()), "Not an XLSX or XLS workbook: '" + text + "'");
         throw;
       },
       std::runtime_error);

@@ -14,7 +14,7 @@ constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
 constexpr std::size_t kHeaderFatEntries = 109;
 constexpr std::size_t kDirectoryEntry = 128;
 
-[[noreturn]] void damaged(const std::string& what) { throw std::runtime_error("damaged XLS file: " + what); }
+[[noreturn]] void damaged(const std::string& what) { throw std::runtime_error("damaged compound file: " + what); }
 
 std::uint32_t u32(std::string_view s, std::size_t at) {
   if (at + 4 > s.size()) damaged("a field lies past the end");

@@ -51,7 +51,7 @@ class SpreadsheetReader final : public WorkbookReader {
     const std::string head = read_head(path, 8);
     if (head.substr(0, kZipSignature.size()) == kZipSignature) return workbook::read_xlsx(path, rows_per_sheet);
     if (workbook::is_compound_file(head)) return workbook::read_xls(path, read_whole(path), rows_per_sheet);
-    throw std::runtime_error("not an XLSX or XLS workbook: '" + path + "'");
+    throw std::runtime_error("Not an XLSX or XLS workbook: '" + path + "'");
   }
 };
 

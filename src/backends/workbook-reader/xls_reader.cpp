@@ -27,8 +27,12 @@ std::string freexl_reason(int code) {
   }
 }
 
+std::runtime_error unreadable(const std::string& path, const std::string& reason) {
+  return std::runtime_error("Cannot read XLS workbook '" + path + "': " + reason);
+}
+
 void check(int code, const std::string& path) {
-  if (code != FREEXL_OK) throw std::runtime_error("cannot read XLS workbook '" + path + "': " + freexl_reason(code));
+  if (code != FREEXL_OK) throw unreadable(path, freexl_reason(code));
 }
 
 struct Closer {
@@ -54,11 +58,15 @@ std::vector<Sheet> read_xls(const std::string& path, std::string_view file, std:
   unsigned int password = 0;
   check(freexl_get_info(raw, FREEXL_BIFF_PASSWORD, &password), path);
   if (password == FREEXL_BIFF_OBFUSCATED)
-    throw std::runtime_error("cannot read XLS workbook '" + path + "': it is protected by a password");
+    throw unreadable(path, "it is protected by a password");
 
   // BIFF8 keeps its records in "Workbook"; older workbooks ("Book") go without.
   std::map<std::string, std::vector<RecordCell>> record_cells;
-  if (const auto stream = read_compound_stream(file, "Workbook")) record_cells = read_record_cells(*stream);
+  try {
+    if (const auto stream = read_compound_stream(file, "Workbook")) record_cells = read_record_cells(*stream);
+  } catch (const std::runtime_error& e) {
+    throw unreadable(path, e.what());
+  }
 
   unsigned int count = 0;
   check(freexl_get_info(raw, FREEXL_BIFF_SHEET_COUNT, &count), path);

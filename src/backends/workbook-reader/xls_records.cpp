@@ -25,7 +25,7 @@ enum Record : std::uint16_t {
 };
 constexpr std::uint16_t kBiff8 = 0x0600;
 
-[[noreturn]] void cut_short() { throw std::runtime_error("damaged XLS file: a record is cut short"); }
+[[noreturn]] void cut_short() { throw std::runtime_error("a record is cut short"); }
 
 unsigned byte(std::string_view s, std::size_t at) {
   if (at >= s.size()) cut_short();
@@ -183,7 +183,7 @@ std::vector<RecordCell> read_sheet(std::string_view stream, const Globals& globa
   std::vector<RecordCell> cells;
   Records records(stream, offset);
   const auto bof = records.next();
-  if (!bof || bof->type != kBof) throw std::runtime_error("damaged XLS file: a sheet does not start where it is said to");
+  if (!bof || bof->type != kBof) throw std::runtime_error("a sheet does not start where the workbook says");
   std::optional<RecordCell> awaiting_string;  // a formula whose text follows in a STRING record
   while (const auto rec = records.next()) {
     if (rec->type == kEof) break;

@@ -1,11 +1,11 @@
 #include "backends/workbook-reader/xlsx_parts.h"
 
-#include <cstdlib>
+#include <charconv>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string_view>
 
+#include "backends/common/package_parts.h"
 #include "backends/common/package_xml.h"
 
 namespace talvorin::backends::workbook {
@@ -14,17 +14,16 @@ namespace {
 
 // Elements are found by local name: transitional and strict XLSX name the same
 // elements in different namespaces.
-std::string_view name_of(const xmlNode* node) { return xml::local_name(node); }
-
 std::optional<std::string> attribute_named(const xmlNode* node, std::string_view name) {
   return xml::attribute(node, "", name);
 }
 
 // r:id, in either flavour's relationship namespace.
 std::optional<std::string> relationship_id(const xmlNode* node) {
-  for (std::string_view ns : {"http://schemas.openxmlformats.org/officeDocument/2006/relationships",
-                              "http://purl.oclc.org/ooxml/officeDocument/relationships"})
-    if (auto id = xml::attribute(node, ns, "id")) return id;
+  for (std::string_view base : zip::kRelationshipTypeBases) {
+    base.remove_suffix(1);  // the namespace is the base without its final "/"
+    if (auto id = xml::attribute(node, base, "id")) return id;
+  }
   return std::nullopt;
 }
 
@@ -33,94 +32,43 @@ template <class Take>
 void each_element(const xmlNode* node, std::string_view name, Take take) {
   for (const xmlNode* child = node->children; child; child = child->next) {
     if (child->type != XML_ELEMENT_NODE) continue;
-    if (name_of(child) == name) take(child);
+    if (xml::local_name(child) == name) take(child);
     else each_element(child, name, take);
   }
 }
 
-// A relationship's target as a part name: relative to the source part's folder,
-// or from the package root when it starts with "/".
-std::string resolve(std::string_view source_part, std::string_view target) {
-  std::string joined;
-  if (!target.empty() && target[0] == '/') {
-    joined = std::string(target.substr(1));
-  } else {
-    const std::size_t slash = source_part.rfind('/');
-    joined = (slash == std::string_view::npos ? std::string() : std::string(source_part.substr(0, slash + 1))) +
-             std::string(target);
-  }
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= joined.size()) {
-    std::size_t end = joined.find('/', start);
-    if (end == std::string::npos) end = joined.size();
-    const std::string part = joined.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    start = end + 1;
-  }
-  std::string out;
-  for (const auto& p : parts) out += (out.empty() ? "" : "/") + p;
-  return out;
-}
-
-struct Relationship {
-  std::string type;    // the last segment of its type, "worksheet"
-  std::string target;  // a part name
-};
-
-// The relationships of a part, by id; none when it has no relationships part.
-std::map<std::string, Relationship> relationships_of(zip::Package& package, std::string_view part) {
-  const std::size_t slash = part.rfind('/');
-  const std::string folder = slash == std::string_view::npos ? "" : std::string(part.substr(0, slash + 1));
-  const std::string name = std::string(part.substr(slash == std::string_view::npos ? 0 : slash + 1));
-  const std::string rels = folder + "_rels/" + name + ".rels";
-  std::map<std::string, Relationship> out;
-  if (!package.contains(rels)) return out;
-  const xml::Document doc = xml::parse_part(package, rels);
-  each_element(xmlDocGetRootElement(doc.get()), "Relationship", [&](const xmlNode* node) {
-    const auto id = attribute_named(node, "Id");
-    const auto type = attribute_named(node, "Type");
-    const auto target = attribute_named(node, "Target");
-    if (!id || !type || !target || attribute_named(node, "TargetMode").value_or("") == "External") return;
-    const std::size_t last = type->rfind('/');
-    out[*id] = {type->substr(last == std::string::npos ? 0 : last + 1), resolve(part, *target)};
-  });
-  return out;
-}
-
-std::string part_of_type(const std::map<std::string, Relationship>& rels, std::string_view type) {
-  for (const auto& [id, rel] : rels)
-    if (rel.type == type) return rel.target;
-  return {};
+unsigned number_of(const std::optional<std::string>& text) {
+  unsigned value = 0;
+  if (text) std::from_chars(text->data(), text->data() + text->size(), value);
+  return value;
 }
 
 }  // namespace
 
 WorkbookParts workbook_parts(zip::Package& package) {
-  std::string workbook = part_of_type(relationships_of(package, ""), "officeDocument");
-  if (workbook.empty()) workbook = "xl/workbook.xml";
-  if (!package.contains(workbook)) throw std::runtime_error("not an XLSX workbook: it has no workbook part");
+  const std::optional<std::string> workbook = zip::related_part(package, "", "officeDocument");
+  if (!workbook || !package.contains(*workbook))
+    throw package.error("Not an XLSX workbook: the package names no workbook part");
 
-  const auto rels = relationships_of(package, workbook);
   WorkbookParts parts;
-  parts.shared_strings = part_of_type(rels, "sharedStrings");
-  parts.styles = part_of_type(rels, "styles");
+  std::map<std::string, std::string> worksheets;  // relationship id -> part
+  for (auto& relationship : zip::relationships(package, *workbook)) {
+    if (relationship.type_name == "worksheet") worksheets[relationship.id] = relationship.part;
+    else if (relationship.type_name == "sharedStrings" && parts.shared_strings.empty()) parts.shared_strings = relationship.part;
+    else if (relationship.type_name == "styles" && parts.styles.empty()) parts.styles = relationship.part;
+  }
 
-  const xml::Document doc = xml::parse_part(package, workbook);
+  const xml::Document doc = xml::parse_part(package, *workbook);
   const xmlNode* root = xmlDocGetRootElement(doc.get());
   each_element(root, "workbookPr", [&](const xmlNode* node) {
     const std::string flag = attribute_named(node, "date1904").value_or("");
     if (flag == "1" || flag == "true") parts.dates = DateSystem::Since1904;
   });
   each_element(root, "sheet", [&](const xmlNode* node) {
+    // Chart and dialog sheets hold no cells: only worksheets are listed.
     const auto id = relationship_id(node);
-    const auto rel = id ? rels.find(*id) : rels.end();
-    if (rel == rels.end() || rel->second.type != "worksheet") return;  // chart and dialog sheets hold no cells
-    parts.sheets.push_back({attribute_named(node, "name").value_or(""), rel->second.target});
+    const auto part = id ? worksheets.find(*id) : worksheets.end();
+    if (part != worksheets.end()) parts.sheets.push_back({attribute_named(node, "name").value_or(""), part->second});
   });
   return parts;
 }
@@ -132,13 +80,12 @@ std::vector<NumberFormat> cell_formats(zip::Package& package, const std::string&
   const xmlNode* root = xmlDocGetRootElement(doc.get());
   std::map<unsigned, std::string> codes;
   each_element(root, "numFmt", [&](const xmlNode* node) {
-    const auto id = attribute_named(node, "numFmtId");
-    if (id) codes[static_cast<unsigned>(std::strtoul(id->c_str(), nullptr, 10))] = attribute_named(node, "formatCode").value_or("");
+    codes[number_of(attribute_named(node, "numFmtId"))] = attribute_named(node, "formatCode").value_or("");
   });
   each_element(root, "cellXfs", [&](const xmlNode* xfs) {
     for (const xmlNode* xf = xfs->children; xf; xf = xf->next) {
-      if (xf->type != XML_ELEMENT_NODE || name_of(xf) != "xf") continue;
-      const auto id = static_cast<unsigned>(std::strtoul(attribute_named(xf, "numFmtId").value_or("0").c_str(), nullptr, 10));
+      if (xf->type != XML_ELEMENT_NODE || xml::local_name(xf) != "xf") continue;
+      const unsigned id = number_of(attribute_named(xf, "numFmtId"));
       const auto code = codes.find(id);
       formats.push_back(code != codes.end() ? format_of_code(code->second) : builtin_format(id));
     }

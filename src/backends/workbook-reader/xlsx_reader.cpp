@@ -177,7 +177,7 @@ std::map<std::uint32_t, std::string> shared_strings(zip::Package& package, const
   std::sort(wanted.begin(), wanted.end());
   wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
   if (wanted.empty()) return strings;
-  if (part.empty() || !package.contains(part)) throw std::runtime_error("damaged XLSX workbook: its shared strings are missing");
+  if (part.empty() || !package.contains(part)) throw package.error("Damaged XLSX workbook: its shared strings are missing");
   xml::PartReader reader(package, part);
   std::uint32_t index = 0;
   auto next_wanted = wanted.begin();
@@ -215,7 +215,7 @@ std::vector<Sheet> read_xlsx(const std::string& path, std::size_t rows_per_sheet
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     for (const auto& cell : shared[i]) {
       const auto text = strings.find(cell.index);
-      if (text == strings.end()) throw std::runtime_error("damaged XLSX workbook: a cell names a missing shared string");
+      if (text == strings.end()) throw package.error("Damaged XLSX workbook: a cell names a missing shared string");
       sheets[i].rows[cell.row][cell.column] = text->second;
     }
   }

@@ -43,11 +43,9 @@ std::string workbook_page(const std::vector<backends::Sheet>& sheets) {
 }
 
 std::string no_workbook_route_message(const BackendRegistry& registry) {
-  std::string message = messages::package_name("workbook-reader") + " and " + messages::package_name("html-renderer") +
-                        "/" + messages::package_name("pdf-layout") + " are required for Excel conversion.";
-  if (!registry.available("html-renderer") && messages::mentions_gtk(registry.load_error("html-renderer")))
-    return message + messages::gtk_explanation({"workbook-reader", "pdf-layout"});
-  return message + " Install with: " + messages::install_hint({"workbook-reader", "html-renderer"});
+  return messages::package_name("workbook-reader") + " and " + messages::package_name("html-renderer") + "/" +
+         messages::package_name("pdf-layout") + " are required for Excel conversion." +
+         messages::missing_renderer_tail(registry, {"workbook-reader", "html-renderer"}, {"workbook-reader", "pdf-layout"});
 }
 
 }  // namespace
