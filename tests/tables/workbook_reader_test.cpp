@@ -3,12 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "backends/api/workbook_reader.h"
 #include "backends/workbook-reader/cell_text.h"
 #include "support/test_support.h"
-#include "support/zip_writer.h"
+#include "tables/workbook_packages.h"
 
 namespace talvorin {
 namespace {
@@ -75,55 +73,9 @@ TEST_F(WorkbookReaderTest, AFileThatIsNoWorkbookFailsWithItsPath) {
 
 // ---- packages built here
 
-const std::string kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-const std::string kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-const std::string kPackageRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
-
-std::string relationship(const std::string& id, const std::string& type, const std::string& target) {
-  return "<Relationship Id=\"" + id + "\" Type=\"" + kRelNs + "/" + type + "\" Target=\"" + target + "\"/>";
-}
-
-std::string worksheet(const std::string& rows) {
-  return "<worksheet xmlns=\"" + kMainNs + "\"><sheetData>" + rows + "</sheetData></worksheet>";
-}
-
-// A workbook as Excel and others write it, with what LibreOffice leaves out: sheets
-// listed apart from their part names, a chart sheet, absolute targets, the 1904
-// date system, inline and rich strings, phonetic guides, escaped characters, cells
-// and rows without references.
-std::vector<test::ZipPart> handmade_workbook() {
-  return {
-      {"[Content_Types].xml", "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
-      {"_rels/.rels", "<Relationships xmlns=\"" + kPackageRelNs + "\">" +
-                          relationship("rId1", "officeDocument", "book/main.xml") + "</Relationships>"},
-      {"book/main.xml",
-       "<workbook xmlns=\"" + kMainNs + "\" xmlns:r=\"" + kRelNs + "\"><workbookPr date1904=\"1\"/><sheets>"
-       "<sheet name=\"Second\" sheetId=\"2\" r:id=\"rId2\"/><sheet name=\"Chart\" sheetId=\"3\" r:id=\"rId3\"/>"
-       "<sheet name=\"First\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-      {"book/_rels/main.xml.rels",
-       "<Relationships xmlns=\"" + kPackageRelNs + "\">" + relationship("rId1", "worksheet", "/book/s/a.xml") +
-           relationship("rId2", "worksheet", "s/../s/b.xml") + relationship("rId3", "chartsheet", "charts/c.xml") +
-           relationship("rId4", "sharedStrings", "strings.xml") + relationship("rId5", "styles", "styles.xml") +
-           "</Relationships>"},
-      {"book/strings.xml", "<sst xmlns=\"" + kMainNs + "\"><si><t>zero</t></si>"
-                           "<si><r><t>ri</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\">ch </t></r>"
-                           "<rPh sb=\"0\" eb=\"1\"><t>PHONETIC</t></rPh></si><si><t>a_x000D_b_x005F_x0041_</t></si></sst>"},
-      {"book/styles.xml", "<styleSheet xmlns=\"" + kMainNs + "\"><numFmts><numFmt numFmtId=\"164\" "
-                          "formatCode=\"yyyy-mm-dd hh:mm\"/></numFmts><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/>"
-                          "<xf numFmtId=\"164\"/><xf numFmtId=\"46\"/><xf numFmtId=\"10\"/></cellXfs></styleSheet>"},
-      {"book/s/a.xml", worksheet("<row><c t=\"s\"><v>1</v></c><c t=\"s\"><v>2</v></c></row>"
-                                 "<row><c t=\"inlineStr\"><is><r><t>in</t></r><r><t>line</t></r></is></c>"
-                                 "<c t=\"e\"><f>1/0</f><v>#DIV/0!</v></c><c t=\"b\"><v>0</v></c></row>")},
-      {"book/s/b.xml", worksheet("<row r=\"2\"><c r=\"C2\" s=\"1\"><v>43844</v></c><c r=\"E2\" s=\"2\"><v>0.5</v></c></row>"
-                                 "<row r=\"4\"><c r=\"D4\" s=\"3\"><v>1.5</v></c><c r=\"E4\" s=\"4\"><v>0.25</v></c>"
-                                 "<c r=\"F4\" s=\"9\"/></row>")},
-      {"book/charts/c.xml", "<chartsheet xmlns=\"" + kMainNs + "\"/>"},
-  };
-}
-
 TEST_F(WorkbookReaderTest, ReadsWhatOtherProgramsWrite) {
   const std::string path = dir / "made.xlsx";
-  test::write_zip(path, handmade_workbook());
+  test::write_zip(path, test::handmade_workbook());
   const auto sheets = read(path);
   ASSERT_EQ(sheets.size(), 2u);
   EXPECT_EQ(sheets[0].name, "Second");
@@ -134,16 +86,19 @@ TEST_F(WorkbookReaderTest, ReadsWhatOtherProgramsWrite) {
   EXPECT_EQ(sheets[1].rows, (Rows{{"rich ", "a\rb_x0041_", ""}, {"inline", "#DIV/0!", "FALSE"}}));
 }
 
+// The handmade workbook with its sheet "Second" made of a row repeated.
+std::string with_repeated_rows(const test::TempDir& dir, const std::string& row, std::uint64_t repeats) {
+  const std::string path = dir / "repeated.xlsx";
+  test::write_zip(path, test::without_part(test::handmade_workbook(), test::kSecondSheetPart),
+                  {{test::kSecondSheetPart, "<worksheet xmlns=\"" + std::string(test::kSpreadsheetNs) + "\"><sheetData>",
+                    row, repeats, "</sheetData></worksheet>"}});
+  return path;
+}
+
 TEST_F(WorkbookReaderTest, AZipBombFailsWithItsReason) {
-  auto parts = handmade_workbook();
-  parts.erase(std::remove_if(parts.begin(), parts.end(), [](const auto& p) { return p.name == "book/s/b.xml"; }),
-              parts.end());
-  const std::string path = dir / "bomb.xlsx";
-  test::write_zip(path, parts,
-                  {{"book/s/b.xml", "<worksheet xmlns=\"" + kMainNs + "\"><sheetData>",
-                    "<row><c><v>1</v></c></row>", (std::uint64_t{64} << 20) / 26, "</sheetData></worksheet>"}});
+  const std::string row = "<row><c><v>1</v></c></row>";
   try {
-    read(path);
+    read(with_repeated_rows(dir, row, (std::uint64_t{64} << 20) / row.size()));
     FAIL() << "no failure";
   } catch (const std::runtime_error& e) {
     EXPECT_THAT(e.what(), testing::HasSubstr("Refusing a likely zip bomb: book/s/b.xml inflates beyond"));
@@ -151,15 +106,8 @@ TEST_F(WorkbookReaderTest, AZipBombFailsWithItsReason) {
 }
 
 TEST_F(WorkbookReaderTest, ALongSheetIsCountedWhileOnlyTheKeptRowsStay) {
-  auto parts = handmade_workbook();
-  parts.erase(std::remove_if(parts.begin(), parts.end(), [](const auto& p) { return p.name == "book/s/b.xml"; }),
-              parts.end());
-  const std::string path = dir / "long.xlsx";
   // 100,000 rows of a shared string each: only the kept rows' strings are looked up.
-  test::write_zip(path, parts,
-                  {{"book/s/b.xml", "<worksheet xmlns=\"" + kMainNs + "\"><sheetData>",
-                    "<row><c t=\"s\"><v>0</v></c><c><v>7</v></c></row>", 100000, "</sheetData></worksheet>"}});
-  const auto sheets = read(path, 50);
+  const auto sheets = read(with_repeated_rows(dir, "<row><c t=\"s\"><v>0</v></c><c><v>7</v></c></row>", 100000), 50);
   EXPECT_EQ(sheets[0].used_rows, 100000u);
   ASSERT_EQ(sheets[0].rows.size(), 50u);
   EXPECT_EQ(sheets[0].rows[49], (std::vector<std::string>{"zero", "7"}));
