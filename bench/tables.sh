@@ -34,17 +34,11 @@ mapfile -t books < <(ls "$work"/xlsx/*.xlsx)
 [[ ${#books[@]} -eq 10 ]] || { echo "soffice made ${#books[@]} of 10 XLSX files" >&2; exit 1; }
 
 # The text routes alone: every module but the HTML renderers.
-mkdir -p "$work/text-only"
-for module in "$build"/bin/backends/*.so; do
-  [[ $module == *html-renderer* || $module == *html-command-renderer* ]] || ln -s "$(realpath "$module")" "$work/text-only/"
-done
+modules_without_renderers "$build" "$work/text-only"
 
 run_talvorin() { rm -rf "$work/out"; "$convert" -o "$work/out" "$@"; }
 run_text() { rm -rf "$work/out"; TALVORIN_BACKEND_DIR="$work/text-only" "$convert" -o "$work/out" "$@"; }
-run_soffice() {
-  rm -rf "$work/soffice"
-  soffice -env:UserInstallation="file://$work/profile" --headless --convert-to pdf --outdir "$work/soffice" "$@"
-}
+run_soffice() { soffice_to_pdf "$@"; }
 
 for kind in csv xlsx; do
   if [[ $kind == csv ]]; then files=("${csvs[@]}"); else files=("${books[@]}"); fi

@@ -48,6 +48,20 @@ TEST_F(TableInputTest, CsvLinesAreNotParsedQuotedCommasSplitAndQuotesPrint) {
               ElementsAreArray(Lines{"name | note", "\"Smith | John\" | 42"}));
 }
 
+// The page size applies to both text routes; the margin setting to the lines alone.
+TEST_F(TableInputTest, TextRoutesTakeThePageSizeAndOnlyTheLinesTakeTheMargin) {
+  for (const auto& [backends, left] : {std::pair{kAsText, 72.0}, std::pair{kLinesOnly, 108.0}}) {
+    use(backends);
+    converter->settings.set("pagesize", "Legal");
+    converter->settings.set("page_margins", "Large (1.5 inch)");
+    const auto pages = test::pdf_words(convert_csv("alpha,beta\n1,2\n"));
+    ASSERT_FALSE(pages.empty());
+    EXPECT_NEAR(pages[0].width, 612, 1);
+    EXPECT_NEAR(pages[0].height, 1008, 1);
+    EXPECT_NEAR(pages[0].words.at(0).x_min, left, 2) << pages[0].words[0].text;
+  }
+}
+
 TEST_F(TableInputTest, CsvThatIsNotUtf8GoesToTheLinesWithTheBadBytesLeftOut) {
   use({"table-reader", "html-renderer", "pdf-layout"});
   EXPECT_THAT(lines_of(convert_csv("name,value\nr1,caf\xE9 au lait\n")),
