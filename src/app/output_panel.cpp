@@ -12,7 +12,9 @@
 #include "app/main_frame.h"
 #include "app/wx_run_view.h"
 #include "batch/batch_run.h"
+#include "converter/pdf_converter.h"
 #include "filelist/message_boxes.h"
+#include "settings_dialog/settings_dialog.h"
 
 namespace talvorin::app {
 
@@ -83,8 +85,11 @@ void OutputPanel::on_browse_folder(wxCommandEvent&) {
   if (dialog.ShowModal() == wxID_OK) output_folder->SetValue(dialog.GetPath());
 }
 
-// The settings dialog comes in its own right; until then the button does nothing.
-void OutputPanel::on_settings(wxCommandEvent&) {}
+// Usable during a run too: the dialog writes the record under its lock.
+void OutputPanel::on_settings(wxCommandEvent&) {
+  settings_dialog::SettingsDialog dialog(main_frame, main_frame->converter->settings);
+  dialog.ShowModal();
+}
 
 void OutputPanel::on_start(wxCommandEvent&) {
   std::vector<batch::RunFile> files;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "converter/output_naming.h"
 #include "converter/pdf_converter.h"
 
 namespace talvorin::batch {
@@ -17,8 +18,9 @@ namespace talvorin::batch {
 struct BatchEngine {
   // Settings, supported formats and the back-end folder the load check looks in.
   std::shared_ptr<PDFConverter> converter;
-  // Converts one input into the folder; converter->convert_to_pdf unless replaced.
-  std::function<std::string(const std::string& input, const std::string& folder)> convert;
+  // Converts one input into the folder, its output held by claim within the run;
+  // converter->convert_to_pdf unless replaced.
+  std::function<std::string(const std::string& input, const std::string& folder, OutputClaim& claim)> convert;
   // How long one second of the time limit lasts.
   std::chrono::milliseconds second_length = std::chrono::seconds(1);
 

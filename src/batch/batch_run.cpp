@@ -67,7 +67,8 @@ class Run : public std::enable_shared_from_this<Run> {
   bool convert_one(std::size_t i) {
     const RunFile& file = files_[i];
     view_->update_file_status(file.path, texts::converting(i + 1, files_.size()));
-    auto convert = [&] { return engine_.convert(file.path, folder_); };
+    auto claim = std::make_shared<OutputClaim>(outputs_);
+    auto convert = [&] { return engine_.convert(file.path, folder_, *claim); };
     ConversionOutcome outcome;
     try {
       // Read for every file, so a change made during the run applies from the next one.
@@ -79,10 +80,15 @@ class Run : public std::enable_shared_from_this<Run> {
         if (!watchdog_) watchdog_ = Watchdog::start();
         auto watchdog = watchdog_;
         const long long seconds = *limit;
-        watchdog->arm(wait_for_limit(seconds, engine_.second_length), [run = shared_from_this(), i, seconds] {
+        watchdog->arm(wait_for_limit(seconds, engine_.second_length), [run = shared_from_this(), i, seconds, claim] {
           run->guarded([&] {
             run->watchdog_.reset();
-            run->report(i, {std::nullopt, texts::timeout_failure(seconds)});
+            // Withdrawn first, so the abandoned conversion never writes its output; one
+            // that committed just as its time ran out has converted its file.
+            if (auto written = claim->withdraw())
+              run->report(i, {*written, {}});
+            else
+              run->report(i, {std::nullopt, texts::timeout_failure(seconds)});
             run->go_on_from(i + 1);
           });
         });
@@ -117,7 +123,7 @@ class Run : public std::enable_shared_from_this<Run> {
     const Reaction reaction =
         classify_failure(file, message, engine_.converter->supported_formats, [&](const std::string& extension) {
           return library_installer::get_missing_libraries_for_format(extension, backend_dir);
-        });
+        }, folder_);
     tell_user(*view_, file, message, reaction);
   }
 
@@ -153,6 +159,8 @@ class Run : public std::enable_shared_from_this<Run> {
   const std::vector<RunFile> files_;
   const std::string folder_;
   const std::shared_ptr<RunView> view_;
+  // What this run has written: none of its later files replaces it.
+  const std::shared_ptr<RunOutputs> outputs_ = std::make_shared<RunOutputs>();
   std::size_t success_count_ = 0;
   std::shared_ptr<Watchdog> watchdog_;
 
@@ -172,8 +180,8 @@ std::shared_ptr<Run> launch(const BatchEngine& engine, std::vector<RunFile> file
 }  // namespace
 
 BatchEngine::BatchEngine(std::shared_ptr<PDFConverter> converter_in) : converter(std::move(converter_in)) {
-  convert = [c = converter](const std::string& input, const std::string& folder) {
-    return c->convert_to_pdf(input, folder);
+  convert = [c = converter](const std::string& input, const std::string& folder, OutputClaim& claim) {
+    return c->convert_to_pdf(input, folder, claim);
   };
 }
 

@@ -1,6 +1,8 @@
 #include "batch/failure_classifier.h"
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "batch/run_texts.h"
 #include "converter/file_names.h"
@@ -9,9 +11,47 @@
 
 namespace talvorin::batch {
 
+namespace fs = std::filesystem;
+
 namespace {
 
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The message with the escapes of its file:// addresses decoded, so that the paths
+// they hold read as paths.
+std::string with_file_urls_decoded(const std::string& message) {
+  std::string out;
+  std::size_t pos = 0;
+  for (std::size_t at; (at = message.find("file://", pos)) != std::string::npos;) {
+    out.append(message, pos, at - pos);
+    std::size_t i = at;
+    for (; i < message.size() && !is_space(message[i]) && message[i] != '\'' && message[i] != '"'; ++i) {
+      const int high = i + 2 < message.size() ? hex_digit(message[i + 1]) : -1;
+      const int low = high >= 0 ? hex_digit(message[i + 2]) : -1;
+      if (message[i] == '%' && low >= 0) {
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+      } else {
+        out += message[i];
+      }
+    }
+    pos = i;
+  }
+  out.append(message, pos);
+  return out;
+}
+
+// Whether a path names more than "." or "/": removing such a text would cut up words.
+bool names_something(const std::string& path) {
+  return path.find_first_not_of("./") != std::string::npos;
+}
 
 }  // namespace
 
@@ -26,9 +66,27 @@ std::optional<std::string> package_after_install_command(const std::string& lowe
   return std::nullopt;
 }
 
+std::string without_paths(const std::string& message, const std::vector<std::string>& paths) {
+  std::vector<std::string> forms;
+  for (const std::string& path : paths) {
+    if (path.empty()) continue;
+    std::error_code ec;
+    const std::string absolute = fs::absolute(path, ec).lexically_normal().string();
+    for (std::string form : {path, ec ? std::string() : absolute}) {
+      while (form.size() > 1 && form.back() == '/') form.pop_back();
+      if (names_something(form)) forms.push_back(form);
+    }
+  }
+  // The longest first, so that no shorter form leaves a piece of a longer one behind.
+  std::sort(forms.begin(), forms.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+  std::string text = with_file_urls_decoded(message);
+  for (const std::string& form : forms) text = replace_all(text, form, "");
+  return text;
+}
+
 Reaction classify_failure(const RunFile& file, const std::string& message, const std::set<std::string>& supported,
-                          const MissingBackends& missing_backends) {
-  const std::string text = to_lower(message);
+                          const MissingBackends& missing_backends, const std::string& output_folder) {
+  const std::string text = to_lower(without_paths(message, {file.path, output_folder}));
   const std::string extension = file_extension(file.path);
 
   if (!supported.count(extension) || contains(text, "unsupported file format") ||

@@ -30,10 +30,16 @@ using MissingBackends = std::function<std::vector<std::string>(const std::string
 // of characters after "apt-get install " up to the next white space.
 std::optional<std::string> package_after_install_command(const std::string& lower_message);
 
+// The message without the paths it quotes: every occurrence of each path, as given,
+// as an absolute path and inside a file:// address, is removed, so that the words of a
+// folder's name (~/gtk-notes/) never read as the failure's.
+std::string without_paths(const std::string& message, const std::vector<std::string>& paths);
+
 // Unsupported format, missing system library, missing back-end, or anything else: the
-// first that holds. missing_backends is asked only when the first two do not hold.
+// first that holds. missing_backends is asked only when the first two do not hold. The
+// words are looked for in the message without the file's path and the output folder.
 Reaction classify_failure(const RunFile& file, const std::string& message, const std::set<std::string>& supported,
-                          const MissingBackends& missing_backends);
+                          const MissingBackends& missing_backends, const std::string& output_folder = {});
 
 // Shows the reaction: its box, the system-library explanation or the install question.
 void tell_user(RunView& view, const RunFile& file, const std::string& message, const Reaction& reaction);

@@ -47,6 +47,12 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (!options.export_settings.empty()) {
+    const SettingsFileReport report = SettingsFile::export_to(options.export_settings, cli::effective_settings(options));
+    if (!report.ok) std::cerr << "talvorin-convert: " << report.text << "\n";
+    if (!report.ok || !options.list_backends) return report.ok ? 0 : 1;
+  }
+
   auto registry = BackendRegistry::process();
   if (options.list_backends) {
     list_backends(*registry);

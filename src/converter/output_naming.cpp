@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 #include "converter/conversion_error.h"
 #include "converter/strings.h"
@@ -44,7 +46,58 @@ mode_t default_file_mode() {
   return 0644;
 }
 
-// Reservations not yet committed or released, for remove_unfinished_outputs.
+// The path as a key: two spellings of one path within a run compare equal.
+std::string path_key(const std::string& path) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
+  return (ec ? fs::path(path) : absolute).lexically_normal().string();
+}
+
+// The longest file name the folder's file system takes, in bytes.
+std::size_t longest_name(const std::string& folder) {
+  const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return longest > 0 ? static_cast<std::size_t>(longest) : 255;
+}
+
+// "{base}_{n}.pdf", the base cut short (never inside a character) where the name would
+// be longer than the file system takes: a file of the longest name can be converted again.
+std::string numbered_name(const std::string& base, long n, std::size_t longest) {
+  const std::string suffix = "_" + std::to_string(n) + ".pdf";
+  std::size_t keep = base.size();
+  if (keep + suffix.size() > longest) {
+    keep = longest > suffix.size() ? longest - suffix.size() : 0;
+    while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
+  }
+  return base.substr(0, keep) + suffix;
+}
+
+// A value in quotes for a message, a NUL shown as \0 so the text stays one C string.
+std::string in_quotes(std::string_view value) {
+  return "'" + replace_all(std::string(value), std::string_view("\0", 1), "\\0") + "'";
+}
+
+// Why name, given as what, is not the name of a file; empty when it is.
+std::string not_a_file_name(std::string_view what, std::string_view name) {
+  if (name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos)
+    return std::string(what) + " must be a file name, not a path: " + in_quotes(name);
+  if (name == "." || name == "..") return std::string(what) + " must be a file name, not " + in_quotes(name);
+  return {};
+}
+
+// Why value cannot be a folder inside the output folder; empty when it can.
+std::string not_a_subfolder(std::string_view value) {
+  bool inside = !value.starts_with('/') && value != "." && value.find('\0') == std::string_view::npos;
+  for (std::size_t begin = 0; inside && begin <= value.size();) {
+    const std::size_t end = std::min(value.find('/', begin), value.size());
+    inside = value.substr(begin, end - begin) != "..";
+    begin = end + 1;
+  }
+  if (inside) return {};
+  return "Subfolder name must be a relative folder inside the output folder: " + in_quotes(value);
+}
+
+// Reservations not yet committed or released, for remove_unfinished_outputs. Choosing
+// a name happens under its lock too, so two conversions never choose one name.
 std::mutex live_mutex;
 std::set<OutputReservation*> live;
 
@@ -52,7 +105,23 @@ std::set<OutputReservation*> live;
   throw ConversionError("Cannot create output file " + path.string() + ": " + std::strerror(error));
 }
 
+[[noreturn]] void fail_cancelled(const std::string& path) {
+  throw ConversionError("Cannot write output file " + path + ": cancelled");
+}
+
 }  // namespace
+
+std::string unsafe_output_setting(std::string_view key, std::string_view value) {
+  if (key == "filename_pattern") return not_a_file_name("Filename pattern", value);
+  if (key == "combined_file") return not_a_file_name("Combined file name", value);
+  if (key == "subfolder_name") return not_a_subfolder(value);
+  return {};
+}
+
+std::string unsafe_output_file_name(std::string_view name) {
+  if (name.empty()) return "Output file name is empty";
+  return not_a_file_name("Output file name", name);
+}
 
 std::string expand_filename_pattern(const std::string& pattern, const std::string& original_name,
                                     std::time_t now) {
@@ -63,28 +132,50 @@ std::string expand_filename_pattern(const std::string& pattern, const std::strin
   return name;
 }
 
-OutputReservation::OutputReservation(const std::string& folder, const std::string& file_name,
-                                     bool overwrite, const std::string& input_path) {
+bool RunOutputs::wrote(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  return written_.count(path_key(path)) > 0;
+}
+
+void RunOutputs::add(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  written_.insert(path_key(path));
+}
+
+OutputClaim::OutputClaim(std::shared_ptr<RunOutputs> run) : run_(std::move(run)) {}
+
+std::optional<std::string> OutputClaim::withdraw() {
+  std::lock_guard lock(mutex_);
+  withdrawn_ = true;
+  if (committed_) return committed_;
+  if (reservation_) reservation_->release_name();
+  return std::nullopt;
+}
+
+OutputReservation::OutputReservation(const std::string& folder, const std::string& file_name, bool overwrite,
+                                     const std::string& input_path, OutputClaim* claim)
+    : claim_(claim) {
+  if (const std::string why = unsafe_output_file_name(file_name); !why.empty()) throw ConversionError(why);
+  std::unique_lock<std::mutex> claim_lock;
+  if (claim_) {
+    claim_lock = std::unique_lock(claim_->mutex_);
+    if (claim_->withdrawn_) fail_cancelled(file_name);
+  }
   const fs::path dir(folder);
-  const std::string base = file_name.substr(0, file_name.size() - 4);  // without ".pdf"
+  const std::size_t longest = longest_name(folder);
+  const std::string base = file_name.ends_with(".pdf") ? file_name.substr(0, file_name.size() - 4) : file_name;
+
+  std::lock_guard lock(live_mutex);
   for (long n = 0;; ++n) {
-    const fs::path candidate = dir / (n == 0 ? file_name : base + "_" + std::to_string(n) + ".pdf");
-    if (overwrite) {
-      if (is_same_file(candidate, input_path)) continue;  // never replace the input itself
-      final_path_ = candidate.string();
-      break;
-    }
-    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      final_path_ = candidate.string();
-      placeholder_ = true;
-      break;
-    }
-    if (errno != EEXIST) fail_to_create(candidate, errno);
+    const std::string name = n == 0 ? file_name : numbered_name(base, n, longest);
+    if (name.size() > longest)
+      throw ConversionError("Output file name is too long (" + std::to_string(name.size()) + " bytes, at most " +
+                            std::to_string(longest) + "): " + in_quotes(name));
+    if (choose((dir / name).string(), overwrite, input_path)) break;
   }
 
-  std::string staging = (dir / ("." + fs::path(final_path_).filename().string() + ".XXXXXX.part")).string();
+  // A short name of its own, so that any name the folder takes can be staged.
+  std::string staging = (dir / ".talvorin-XXXXXX.part").string();
   int fd = ::mkstemps(staging.data(), 5);
   if (fd < 0) {
     int error = errno;
@@ -95,11 +186,38 @@ OutputReservation::OutputReservation(const std::string& folder, const std::strin
   ::fchmod(fd, mode);
   ::close(fd);
   staging_path_ = staging;
-  std::lock_guard lock(live_mutex);
   live.insert(this);
+  if (claim_) claim_->reservation_ = this;
+}
+
+// Takes candidate when it is free for this reservation (called under live_mutex).
+bool OutputReservation::choose(const std::string& candidate, bool overwrite, const std::string& input_path) {
+  if (overwrite) {
+    if (is_same_file(candidate, input_path)) return false;  // never replace the input itself
+    if (claim_ && claim_->run_->wrote(candidate)) return false;  // nor what this run wrote
+    const std::string key = path_key(candidate);
+    for (const OutputReservation* other : live)
+      if (!other->withdrawn_ && path_key(other->final_path_) == key) return false;  // nor a held name
+    final_path_ = candidate;
+    return true;
+  }
+  int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    ::close(fd);
+    final_path_ = candidate;
+    placeholder_ = true;
+    return true;
+  }
+  if (errno != EEXIST) fail_to_create(candidate, errno);
+  return false;
 }
 
 OutputReservation::~OutputReservation() {
+  std::unique_lock<std::mutex> claim_lock;
+  if (claim_) {
+    claim_lock = std::unique_lock(claim_->mutex_);
+    if (claim_->reservation_ == this) claim_->reservation_ = nullptr;
+  }
   std::lock_guard lock(live_mutex);
   if (live.erase(this)) remove_unfinished();
 }
@@ -111,12 +229,27 @@ void OutputReservation::remove_unfinished() {
   if (placeholder_ && ::stat(final_path_.c_str(), &st) == 0 && st.st_size == 0) ::unlink(final_path_.c_str());
 }
 
-void OutputReservation::commit() {
+// The claim was withdrawn: nothing is committed, and the name is free for others now.
+void OutputReservation::release_name() {
   std::lock_guard lock(live_mutex);
-  if (!live.count(this)) throw ConversionError("Cannot write output file " + final_path_ + ": cancelled");
+  withdrawn_ = true;
+  remove_unfinished();
+  placeholder_ = false;  // whoever takes the name next owns what is there
+}
+
+void OutputReservation::commit() {
+  std::unique_lock<std::mutex> claim_lock;
+  if (claim_) claim_lock = std::unique_lock(claim_->mutex_);
+  std::lock_guard lock(live_mutex);
+  if (!live.count(this) || withdrawn_) fail_cancelled(final_path_);
   if (::rename(staging_path_.c_str(), final_path_.c_str()) != 0)
     throw ConversionError("Cannot write output file " + final_path_ + ": " + std::strerror(errno));
   live.erase(this);
+  if (claim_) {
+    claim_->committed_ = final_path_;
+    claim_->reservation_ = nullptr;
+    claim_->run_->add(final_path_);
+  }
 }
 
 void remove_unfinished_outputs() {

@@ -76,6 +76,12 @@ PDFConverter::PDFConverter(std::shared_ptr<const BackendRegistry> backends)
     : supported_formats(extensions_of_dispatch_table()), backends_(std::move(backends)) {}
 
 std::string PDFConverter::convert_to_pdf(const std::string& input_path, const std::string& output_folder) {
+  OutputClaim claim;
+  return convert_to_pdf(input_path, output_folder, claim);
+}
+
+std::string PDFConverter::convert_to_pdf(const std::string& input_path, const std::string& output_folder,
+                                         OutputClaim& claim) {
   const std::string ext = file_extension(input_path);
   const Converter converter = converter_for(ext);
   if (!converter) throw ConversionError("Unsupported file format: " + ext);
@@ -89,17 +95,25 @@ std::string PDFConverter::convert_to_pdf(const std::string& input_path, const st
     }
   }
 
+  // Outputs stay inside the output folder: the names are checked before anything is made.
+  const bool subfolder = settings.get_bool("create_subfolder");
+  const std::string subfolder_name = settings.get_string("subfolder_name");
+  const std::string pattern = settings.get_string("filename_pattern");
+  std::string unsafe = unsafe_output_setting("filename_pattern", pattern);
+  if (unsafe.empty() && subfolder) unsafe = unsafe_output_setting("subfolder_name", subfolder_name);
+  const std::string name = expand_filename_pattern(pattern, file_stem(input_path), std::time(nullptr));
+  if (unsafe.empty()) unsafe = unsafe_output_file_name(name);
+  if (!unsafe.empty()) throw ConversionError(unsafe);
+
   fs::path folder(output_folder);
-  if (settings.get_bool("create_subfolder")) {
-    folder /= settings.get_string("subfolder_name");
+  if (subfolder) {
+    folder /= subfolder_name;
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) throw ConversionError(ec.message() + ": '" + folder.string() + "'");
   }
 
-  const std::string name =
-      expand_filename_pattern(settings.get_string("filename_pattern"), file_stem(input_path), std::time(nullptr));
-  OutputReservation output(folder.string(), name, settings.get_bool("overwrite"), input_path);
+  OutputReservation output(folder.string(), name, settings.get_bool("overwrite"), input_path, &claim);
 
   (this->*converter)(input_path, output.staging_path());
 

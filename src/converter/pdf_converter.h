@@ -17,6 +17,7 @@ namespace talvorin {
 namespace backends {
 class FlowDocument;
 }
+class OutputClaim;
 
 // The fixed fields of the document information the converter stamps.
 inline constexpr const char* kStampAuthor = "TALVORIN Converter";
@@ -32,8 +33,11 @@ class PDFConverter {
   const std::set<std::string> supported_formats;
 
   // Converts input into a PDF in output_folder and returns the PDF's path; throws
-  // ConversionError with the message for the user.
+  // ConversionError with the message for the user. The call is a run of its own.
   std::string convert_to_pdf(const std::string& input_path, const std::string& output_folder);
+  // The same as one conversion of a run: claim holds its output within the run, which
+  // never replaces its own outputs and may withdraw the conversion.
+  std::string convert_to_pdf(const std::string& input_path, const std::string& output_folder, OutputClaim& claim);
 
   // Writes the document-information stamp into pdf_path; never fails.
   void _add_pdf_metadata(const std::string& pdf_path, const std::string& input_path);

@@ -1,7 +1,11 @@
 #include "converter/settings.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "converter/strings.h"
 
@@ -11,13 +15,42 @@ using namespace std::string_literals;
 
 namespace {
 
+constexpr long long kLongest = std::numeric_limits<long long>::max();
+constexpr long long kShortest = std::numeric_limits<long long>::min();
 
-std::optional<long long> parse_whole(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+// A whole decimal number with an optional sign. One beyond the range of long long
+// saturates at its nearest end when saturate is set, and is refused otherwise.
+std::optional<long long> parse_whole(std::string_view text, bool saturate = false) {
+  if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
   long long value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  if (end != text.data() + text.size() || text.empty()) return std::nullopt;
+  if (ec == std::errc::result_out_of_range && saturate) return text.front() == '-' ? kShortest : kLongest;
+  if (ec != std::errc()) return std::nullopt;
   return value;
+}
+
+long long saturating_times(long long n, long long factor) {
+  if (n > kLongest / factor) return kLongest;
+  if (n < kShortest / factor) return kShortest;
+  return n * factor;
+}
+
+// A decimal fraction with an optional sign, read without regard to the locale. One too
+// large for a double saturates at the largest double, one too small becomes 0.
+std::optional<double> parse_fraction(std::string_view text) {
+  if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
+  double number = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (end != text.data() + text.size() || text.empty()) return std::nullopt;
+  if (ec == std::errc::result_out_of_range) {
+    // from_chars leaves the number unset: the C locale's reading tells which end it is.
+    static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", nullptr);
+    const double read = ::strtod_l(std::string(text).c_str(), nullptr, c_locale);
+    return std::isinf(read) ? std::copysign(std::numeric_limits<double>::max(), read) : read;
+  }
+  if (ec != std::errc()) return std::nullopt;
+  return number;
 }
 
 }  // namespace
@@ -149,7 +182,7 @@ std::optional<long long> ConversionSettings::timeout_seconds() const {
   if (contains(to_lower(value), "minute")) {
     auto words = split_words(value);
     if (!words.empty())
-      if (auto n = parse_whole(words.front())) return *n * 60;
+      if (auto n = parse_whole(words.front(), true)) return saturating_times(*n, 60);
   }
   return 300;
 }
@@ -160,17 +193,17 @@ std::optional<std::int64_t> ConversionSettings::memory_limit_bytes() const {
   if (contains(value, "No limit")) return std::nullopt;
   auto words = split_words(value);
   if (words.size() != 2) return kFallback;
-  std::string_view text = words[0];
-  if (text.size() > 1 && text.front() == '+') text.remove_prefix(1);
-  double number = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(number))
-    return kFallback;
+  const auto number = parse_fraction(words[0]);
+  if (!number || !std::isfinite(*number)) return kFallback;
+  if (*number < 0) return std::nullopt;  // a negative limit means none, as for the time limit
   const std::string unit = to_lower(words[1]);
   double factor = 1024.0 * 1024;
   if (unit == "gb") factor = 1024.0 * 1024 * 1024;
   if (unit == "kb") factor = 1024;
-  return static_cast<std::int64_t>(number * factor);
+  const double bytes = *number * factor;
+  // Beyond the 64-bit range the limit saturates; the cast would be undefined there.
+  if (bytes >= 0x1p63) return std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>(bytes);
 }
 
 }  // namespace talvorin

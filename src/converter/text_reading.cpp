@@ -133,4 +133,16 @@ void add_paragraphs_from_lines(backends::FlowDocument& document, std::string_vie
   });
 }
 
+void add_paragraphs(backends::FlowDocument& document, const std::vector<std::string>& paragraphs) {
+  for (const std::string& paragraph : paragraphs) {
+    bool added = false;
+    for_each_line(paragraph, [&](std::string_view line) {
+      if (is_blank(line)) return;
+      document.add_paragraph(escape_markup(line));
+      added = true;
+    });
+    if (added) document.add_space(kParagraphSpace);
+  }
+}
+
 }  // namespace talvorin

@@ -40,4 +40,8 @@ std::string escape_markup(std::string_view text);
 // 0.1-inch space; blank lines add nothing.
 void add_paragraphs_from_lines(backends::FlowDocument& document, std::string_view text);
 
+// Each paragraph's lines (split at '\n') as body paragraphs one under the other, then
+// a 0.1-inch space; blank lines add nothing.
+void add_paragraphs(backends::FlowDocument& document, const std::vector<std::string>& paragraphs);
+
 }  // namespace talvorin

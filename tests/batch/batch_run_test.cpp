@@ -17,6 +17,7 @@
 #include "batch/batch_engine.h"
 #include "batch/watchdog.h"
 #include "converter/file_names.h"
+#include "converter/output_naming.h"
 #include "converter/strings.h"
 #include "recording_view.h"
 #include "support/pdf_fixtures.h"
@@ -107,7 +108,7 @@ class BatchRunTest : public testing::Test {
 
   // A conversion that writes nothing: inputs named slow* wait at the gate.
   void fake_conversions(const std::shared_ptr<Gate>& gate) {
-    engine->convert = [gate](const std::string& input, const std::string& folder) {
+    engine->convert = [gate](const std::string& input, const std::string& folder, OutputClaim&) {
       if (file_name_of(input).rfind("slow", 0) == 0) {
         gate->pass();
         gate->note_finished();
@@ -244,9 +245,10 @@ TEST_F(BatchRunTest, TheLimitIsReadAnewForEveryFile) {
   auto gate = std::make_shared<Gate>();
   fake_conversions(gate);
   auto fake = engine->convert;
-  engine->convert = [fake, c = converter.get()](const std::string& input, const std::string& folder) {
+  engine->convert = [fake, c = converter.get()](const std::string& input, const std::string& folder,
+                                                OutputClaim& claim) {
     if (file_name_of(input) == "first.pdf") c->settings.set("timeout", "2 minutes");
-    return fake(input, folder);
+    return fake(input, folder, claim);
   };
   converter->settings.set("timeout", "1 minute");
   engine->second_length = 1ms;
@@ -278,6 +280,7 @@ TEST_F(BatchRunTest, AnOverrunningRealConversionIsAbandoned) {
   };
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(test::read_pdf(out / "b.pdf").pages, 1);
+  EXPECT_EQ(out.files(), Lines{"b.pdf"}) << "the abandoned conversion holds no name and no staging file";
 
   // The conversion may stop reading early and open the pipe again (its fallback copy):
   // feed it until it is done, and let a closed pipe be an error, not a signal.
@@ -288,6 +291,108 @@ TEST_F(BatchRunTest, AnOverrunningRealConversionIsAbandoned) {
     return abandoned_conversions_running() == 0;
   }));
   EXPECT_EQ(view->lines(), expected);
+  EXPECT_EQ(out.files(), Lines{"b.pdf"}) << "the abandoned conversion ended without writing its output";
+}
+
+TEST_F(BatchRunTest, AConversionWhoseOutputWasWholeAsItsTimeRanOutHasConverted) {
+  auto gate = std::make_shared<Gate>();
+  engine->convert = [gate](const std::string& input, const std::string& folder, OutputClaim& claim) {
+    OutputReservation output(folder, file_stem(input) + ".pdf", false, input, &claim);
+    output.commit();
+    gate->pass();  // the output is whole; the call itself overruns
+    return output.final_path();
+  };
+  converter->settings.set("timeout", "1 minute");
+  engine->second_length = 5ms;
+  const std::string a = in / "a.pdf";
+  const Lines lines = run({run_file(a)}, out.path());
+  EXPECT_EQ(lines.at(2), "row " + a + " = ✓ Completed");
+  EXPECT_EQ(lines.at(3), "converted " + a + " -> " + out / "a.pdf");
+  EXPECT_EQ(abandoned_conversions_running(), 1u);
+  gate->release();
+  EXPECT_TRUE(eventually([] { return abandoned_conversions_running() == 0; }));
+}
+
+TEST_F(BatchRunTest, WithOverwriteARunNeverReplacesItsOwnOutputs) {
+  converter->settings.set("overwrite", true);
+  out.write("a.pdf", "from an earlier run");
+  const std::string one = in.write("x/a.pdf", test::make_pdf({{}}));
+  const std::string two = in.write("y/a.pdf", test::make_pdf({{}, {}}));
+  for (const auto& order : {std::vector<std::string>{one, two}, std::vector<std::string>{two, one}}) {
+    const Lines lines = run({run_file(order[0]), run_file(order[1])}, out.path());
+    EXPECT_EQ(lines.at(3), "converted " + order[0] + " -> " + out / "a.pdf");
+    EXPECT_EQ(lines.at(6), "converted " + order[1] + " -> " + out / "a_1.pdf");
+    EXPECT_EQ(out.files(), (Lines{"a.pdf", "a_1.pdf"}));
+    EXPECT_EQ(test::read_pdf(out / "a.pdf").pages, order[0] == one ? 1 : 2) << "an earlier run's output is replaced";
+    EXPECT_EQ(test::read_pdf(out / "a_1.pdf").pages, order[1] == one ? 1 : 2);
+  }
+}
+
+// Whatever the naming settings say, nothing is made outside the output folder: a value
+// that would lead out fails each file with the reason, before anything is written.
+TEST_F(BatchRunTest, NamingSettingsNeverLeadOutOfTheOutputFolder) {
+  TempDir root;
+  const std::string folder = root / "a/out";
+  fs::create_directories(folder);
+  const std::string input = in.write("Grüße scan.pdf", test::make_pdf({{}}));
+  struct Case {
+    std::string key, value;
+    std::string output;  // below the output folder; empty: the file fails
+    bool subfolder_unused = false;  // create_subfolder off: the name is not used
+  };
+  const std::vector<Case> cases = {
+      {"filename_pattern", "../x_{original_name}", ""},
+      {"filename_pattern", "../../{original_name}", ""},
+      {"filename_pattern", "a/{original_name}", ""},
+      {"filename_pattern", root / "{original_name}", ""},
+      {"filename_pattern", "..", ""},
+      {"filename_pattern", ".", ""},
+      {"filename_pattern", "pdf/2026", ""},
+      {"filename_pattern", "My {original_name} – 日本", "My Grüße scan – 日本.pdf"},
+      {"subfolder_name", "../up", ""},
+      {"subfolder_name", "../../up", ""},
+      {"subfolder_name", "pdf/../../../up", ""},
+      {"subfolder_name", root / "abs", ""},
+      {"subfolder_name", "..", ""},
+      {"subfolder_name", ".", ""},
+      {"subfolder_name", "pdf/2026", "pdf/2026/Grüße scan.pdf"},
+      {"subfolder_name", "Meine PDFs – 日本", "Meine PDFs – 日本/Grüße scan.pdf"},
+      {"subfolder_name", "../../up", "Grüße scan.pdf", true},
+  };
+  for (const auto& c : cases) {
+    converter->settings.set_all({{"filename_pattern", std::string("{original_name}.pdf")},
+                                 {"subfolder_name", std::string("Converted_PDFs")},
+                                 {"create_subfolder", c.key == "subfolder_name" && !c.subfolder_unused},
+                                 {"overwrite", true}});
+    converter->settings.set(c.key, c.value);
+    const Lines lines = run({run_file(input)}, folder);
+    ASSERT_GE(lines.size(), 5u) << c.value;
+    if (c.output.empty()) {
+      const std::string why = unsafe_output_setting(c.key, c.value);
+      EXPECT_EQ(lines[3], "failed " + input + ": " + why) << c.value;
+      EXPECT_EQ(lines[4], "box Conversion Error (error): Error converting Grüße scan.pdf:\n" + why);
+    } else {
+      EXPECT_EQ(lines[3], "converted " + input + " -> " + folder + "/" + c.output) << c.value;
+      EXPECT_TRUE(fs::is_regular_file(folder + "/" + c.output)) << c.value;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
+      const std::string path = entry.path().string();
+      EXPECT_TRUE(path == root / "a" || path.rfind(folder, 0) == 0) << c.value << " made " << path;
+    }
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+}
+
+// The words of a folder's name are not the failure's: a file under ~/gtk-notes/ fails
+// as any other file would.
+TEST_F(BatchRunTest, AFoldersNameDoesNotReadAsAMissingSystemLibrary) {
+  const std::string missing = in / "gtk-notes/report.pdf";  // never written: the failure quotes its path
+  const Lines lines = run({run_file(missing)}, out.path());
+  ASSERT_EQ(lines.size(), 8u);
+  const std::string message = lines[3].substr(("failed " + missing + ": ").size());
+  EXPECT_TRUE(contains(message, "'" + missing + "'")) << message;
+  EXPECT_EQ(lines[4], "box Conversion Error (error): Error converting report.pdf:\n" + message);
 }
 
 // Each kind of failure reached through the real engine: a memory limit of 1 MB fails
@@ -308,7 +413,8 @@ TEST_F(BatchRunTest, EachKindOfFailureIsToldItsOwnWay) {
       {"Makefile", {"process-info"}, "",
        "box Unsupported File Format (information): The file format '.' is not supported.\n\nFile: {name}\n\n" +
            kFormats},
-      {"a.pdf", {"process-info"}, cairo_file, "system library {name}: {msg}"},
+      // The path of the output folder is not the failure's: its words decide nothing.
+      {"a.pdf", {"process-info"}, cairo_file, "box Conversion Error (error): Error converting {name}:\n{msg}"},
       {"letter.docx", {"process-info"}, "", "install {name} [libzip4]: {msg}"},
       {"Notes.TXT", {"process-info"}, "", "install {name} [libpangocairo-1.0-0]: {msg}"},
       {"Notes.TXT", {"process-info", "pdf-layout"}, "", "box Conversion Error (error): Error converting {name}:\n{msg}"},
@@ -364,7 +470,7 @@ TEST_F(BatchRunTest, AFolderFieldNamingAFileStartsTheRunAndEveryFileFails) {
 
 TEST_F(BatchRunTest, TheNoticeFollowsTheSettingAsItStandsAtTheEnd) {
   // Switched off while the run is under way: the end reads the setting anew.
-  engine->convert = [c = converter.get()](const std::string&, const std::string& folder) {
+  engine->convert = [c = converter.get()](const std::string&, const std::string& folder, OutputClaim&) {
     c->settings.set("show_notification", false);
     return folder + "/a.pdf";
   };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "converter/pdf_converter.h"
 #include "converter/strings.h"
 #include "support/test_support.h"
@@ -74,6 +76,40 @@ TEST(FailureClassifierTest, TheFirstKindThatHoldsDecides) {
     if (asked) {
       EXPECT_EQ(asked_for, to_lower(file.path.substr(file.path.rfind('.')))) << "lower-case extension with its dot";
     }
+  }
+}
+
+// The words are those of the failure, not of the paths it quotes: a file under
+// ~/gtk-notes/ or ~/cairo-trip/ fails as any other file would.
+TEST(FailureClassifierTest, PathsInTheMessageDecideNothing) {
+  const std::set<std::string> supported = PDFConverter(test::registry_with({})).supported_formats;
+  const std::string cwd = std::filesystem::current_path().string();
+  struct PathCase {
+    std::string path, message, output_folder, reaction;  // "error": the Conversion Error box
+  };
+  const std::vector<PathCase> cases = {
+      {"/home/u/gtk-notes/a.txt", "No such file or directory: '/home/u/gtk-notes/a.txt'", "/out", "error"},
+      {"/home/u/cairo-trip/a.html", "cannot open file:///home/u/cairo-trip/a.html: net::ERR_ABORTED", "/out",
+       "error"},
+      {"/home/u/cairo trip/Grüße.html", "cannot open file:///home/u/cairo%20trip/Gr%C3%BC%C3%9Fe.html: failed",
+       "/out", "error"},
+      {"gtk-notes/a.txt", "Is a directory: '" + cwd + "/gtk-notes/a.txt' and 'gtk-notes/a.txt'", "/out", "error"},
+      {"/in/a.pdf", "Permission denied: '/home/u/gobject-pdfs/.talvorin-ab12cd.part'", "/home/u/gobject-pdfs/",
+       "error"},
+      {"/in/apt-get install evil/a.pdf", "No such file or directory: '/in/apt-get install evil/a.pdf'", "/out",
+       "error"},
+      // What the failure itself says still counts.
+      {"/home/u/gtk-notes/a.svg", "'/home/u/gtk-notes/a.svg': libcairo.so.2: cannot open shared object file",
+       "/out", "system library"},
+      {"/in/a.pdf", "Needs libqpdf29.\nRun: apt-get install libqpdf29", ".", "install [libqpdf29]"},
+  };
+  for (const auto& c : cases) {
+    const RunFile file{c.path, c.path.substr(c.path.rfind('/') + 1)};
+    const Reaction reaction = classify_failure(
+        file, c.message, supported, [](const std::string&) { return std::vector<std::string>{}; }, c.output_folder);
+    const std::string expected =
+        c.reaction == "error" ? "Conversion Error: Error converting " + file.name + ":\n" + c.message : c.reaction;
+    EXPECT_EQ(describe(reaction), expected) << c.path << " / " << c.message;
   }
 }
 

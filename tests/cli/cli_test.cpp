@@ -1,9 +1,12 @@
 // talvorin-convert as a user runs it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
+#include "converter/output_naming.h"
+#include "converter/settings_file.h"
 #include "support/pdf_fixtures.h"
 #include "support/test_support.h"
 
@@ -11,6 +14,7 @@ namespace talvorin {
 namespace {
 
 using test::TempDir;
+using namespace std::string_literals;
 namespace fs = std::filesystem;
 
 test::CommandResult convert(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
@@ -137,6 +141,149 @@ TEST(CliTest, ListsEveryBackendWithItsState) {
   int count = 0;
   for (std::string l; std::getline(lines, l); ++count) EXPECT_TRUE(std::regex_match(l, line)) << l;
   EXPECT_EQ(count, 12);
+}
+
+// Everything the command made below root, as paths relative to it.
+std::vector<std::string> made_below(const TempDir& root) {
+  std::vector<std::string> made;
+  for (const auto& entry : fs::recursive_directory_iterator(root.path()))
+    made.push_back(fs::relative(entry.path(), root.path()).string());
+  std::sort(made.begin(), made.end());
+  return made;
+}
+
+// A naming setting that would lead out of the output folder is a usage error: nothing
+// is converted and nothing is made, in the output folder or beside it.
+TEST(CliTest, NamingSettingsThatLeadOutOfTheOutputFolderAreUsageErrors) {
+  TempDir in;
+  const std::string input = in.write("Grüße scan.pdf", test::make_pdf({{}}));
+  for (const std::string key : {"filename_pattern", "combined_file", "subfolder_name"}) {
+    TempDir root;
+    for (const std::string& value : {std::string("../x"), std::string("a/b"), root / "abs", std::string(".."),
+                                     std::string("."), std::string("../../up")}) {
+      const std::string why = unsafe_output_setting(key, value);
+      if (why.empty()) continue;  // a/b: a nested subfolder, allowed below
+      auto r = convert({"-o", root / "a/out", "--set", "create_subfolder=true", "--set", "overwrite=true", "--set",
+                        key + "=" + value, input});
+      EXPECT_EQ(r.status, 2) << key << "=" << value;
+      EXPECT_EQ(r.err.rfind("talvorin-convert: " + why + "\n", 0), 0u) << r.err;
+      EXPECT_EQ(r.out, "");
+      EXPECT_TRUE(made_below(root).empty()) << key << "=" << value;
+    }
+  }
+}
+
+TEST(CliTest, NestedSubfoldersAndNamesWithBlanksAndAnyScriptWork) {
+  TempDir in, root;
+  const std::string input = in.write("Grüße scan.pdf", test::make_pdf({{}}));
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"create_subfolder=true", "subfolder_name=pdf/2026"}, "pdf/2026/Grüße scan.pdf"},
+      {{"create_subfolder=true", "subfolder_name=a/b"}, "a/b/Grüße scan.pdf"},
+      {{"filename_pattern=My {original_name} – 日本"}, "My Grüße scan – 日本.pdf"},
+      {{"combined_file=Résumé of all.pdf"}, "Grüße scan.pdf"},
+  };
+  for (const auto& [settings, output] : cases) {
+    std::vector<std::string> args = {"-o", root / "out"};
+    for (const auto& s : settings) args.insert(args.end(), {"--set", s});
+    args.push_back(input);
+    auto r = convert(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "OK " + input + " -> " + root / "out/" + output + "\n");
+  }
+  for (const std::string& made : made_below(root)) EXPECT_EQ(made.rfind("out", 0), 0u) << made;
+}
+
+// A settings file as Export writes it, with some values changed.
+std::string settings_file(const TempDir& dir, const std::map<std::string, SettingValue>& changes) {
+  SettingValues values = SettingsFile::defaults();
+  for (const auto& [key, value] : changes) values[key] = value;
+  return dir.write("settings.ini", SettingsFile::text(values));
+}
+
+TEST(CliSettingsTest, ASettingsFileAppliesAndLaterSetsWin) {
+  TempDir in;
+  const std::string input = in.write("notes.txt", "Hello, pages.\n");
+  const std::string file = settings_file(in, {{"pagesize", "Letter"s}, {"page_orientation", "Landscape"s}});
+  struct Case {
+    std::vector<std::string> args;
+    PageSize size;
+  };
+  const std::vector<Case> cases = {
+      {{"--settings", file}, {792, 612}},
+      {{"--settings", file, "--set", "pagesize=A4"}, {841.8898, 595.2756}},
+      {{"--set", "pagesize=A4", "--settings=" + file}, {792, 612}},
+  };
+  for (const Case& c : cases) {
+    TempDir out;
+    std::vector<std::string> args = {"-o", out.path()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(input);
+    auto r = convert(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const test::PdfFacts pdf = test::read_pdf(out / "notes.pdf");
+    ASSERT_EQ(pdf.sizes.size(), 1u);
+    EXPECT_NEAR(pdf.sizes[0].width, c.size.width, 0.01) << c.args.back();
+    EXPECT_NEAR(pdf.sizes[0].height, c.size.height, 0.01) << c.args.back();
+  }
+}
+
+// A file that cannot be imported is a usage error: nothing is converted, nothing made.
+TEST(CliSettingsTest, AFileThatCannotBeImportedStopsBeforeTheRun) {
+  TempDir in;
+  const std::string input = in.write("a.pdf", test::make_pdf({{}}));
+  std::string repeated = SettingsFile::text(SettingsFile::defaults());
+  repeated.insert(repeated.find("pagesize"), "PageSize = Letter\n");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {in.write("repeated.ini", repeated), "line 7: key 'pagesize' given twice in section [Settings]"},
+      {in.write("lower.ini", "[settings]\n"), "no section [Settings]"},
+      {in.write("word.ini", "[Settings]\nimg_quality = high\n"), "img_quality is not a whole number: 'high'"},
+      {in / "missing.ini", "No such file or directory: '" + in / "missing.ini'"},
+  };
+  for (const auto& [file, reason] : cases) {
+    TempDir root;
+    auto r = convert({"-o", root / "out", "--settings", file, input});
+    EXPECT_EQ(r.status, 2) << reason;
+    EXPECT_EQ(r.err.rfind("talvorin-convert: Error importing settings: " + reason + "\n", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(made_below(root).empty()) << reason;
+  }
+}
+
+TEST(CliSettingsTest, OutputNamesFromAFileStayInsideTheOutputFolder) {
+  TempDir in;
+  const std::string input = in.write("a.pdf", test::make_pdf({{}}));
+  for (const std::string key : {"filename_pattern", "combined_file", "subfolder_name"}) {
+    for (const std::string value : {"../x", "/etc/x", "..", "../../up"}) {
+      TempDir root;
+      const std::string file =
+          in.write("unsafe.ini", "[Settings]\ncreate_subfolder = True\noverwrite = True\nmultipage = Combine all pages\n" +
+                                     key + " = " + value + "\n");
+      auto r = convert({"-o", root / "a/out", "--settings", file, input});
+      EXPECT_EQ(r.status, 2) << key << "=" << value;
+      EXPECT_EQ(r.err.rfind("talvorin-convert: Error importing settings: " + unsafe_output_setting(key, value) + "\n", 0),
+                0u)
+          << r.err;
+      EXPECT_TRUE(made_below(root).empty()) << key << "=" << value;
+    }
+  }
+}
+
+TEST(CliSettingsTest, ExportWritesTheEffectiveSettingsAndConvertsNothing) {
+  TempDir dir;
+  const std::string file = settings_file(dir, {{"pagesize", "Letter"s}, {"overwrite", true}});
+  auto r = convert({"--settings", file, "--set", "img_quality=70", "--export-settings", dir / "out.ini"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_EQ(test::read_file(dir / "out.ini"),
+            SettingsFile::text({{"pagesize", "Letter"s}, {"overwrite", true}, {"img_quality", 70LL}}));
+
+  r = convert({"--export-settings", dir / "out.ini", dir / "a.pdf"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--export-settings converts nothing"), std::string::npos) << r.err;
+
+  r = convert({"--export-settings", dir / "missing/out.ini"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "talvorin-convert: Error exporting settings: No such file or directory: '" + dir / "missing/out.ini'\n");
 }
 
 }  // namespace

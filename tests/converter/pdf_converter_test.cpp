@@ -85,6 +85,22 @@ TEST_F(PDFConverterTest, AFailingConverterLeavesNoFile) {
   EXPECT_TRUE(out.files().empty());
 }
 
+// Any name the file system takes works, also with the converter's and the stamp's
+// own files beside it; a longer one fails with the reason and leaves nothing behind.
+TEST(LongOutputNameTest, TheLongestNameWorksAndALongerOneFailsClearly) {
+  TempDir in, out;
+  PDFConverter converter(test::registry_with({"pdf-pages", "pdf-layout"}));
+  const std::string stem = std::string(100, 'n') + std::string(50, 'e') + "ü" + std::string(99, 'x');  // 251 bytes
+  const std::string input = in.write(stem + ".txt", "Hello long names\n");
+  EXPECT_EQ(converter.convert_to_pdf(input, out.path()), out / (stem + ".pdf"));
+  EXPECT_EQ(test::read_pdf(out / (stem + ".pdf")).info.at("Title"), stem + ".txt");
+
+  converter.settings.set("filename_pattern", std::string("{original_name}_converted"));
+  EXPECT_EQ(failure_of(converter, input, out.path()),
+            "Output file name is too long (265 bytes, at most 255): '" + stem + "_converted.pdf'");
+  EXPECT_EQ(out.files(), std::vector<std::string>{stem + ".pdf"});
+}
+
 class FixedMemory : public backends::ProcessInfo {
  public:
   explicit FixedMemory(std::uint64_t bytes) : bytes_(bytes) {}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 namespace talvorin {
@@ -98,7 +99,13 @@ TEST(SettingsTest, TimeoutReadsMinutesAndNoTimeout) {
   const std::vector<std::pair<std::string, std::optional<long long>>> cases = {
       {"1 minute", 60},   {"3 minutes", 180},  {"5 minutes", 300}, {"10 minutes", 600},
       {"30 minutes", 1800}, {"No timeout", std::nullopt}, {"2 Minutes", 120}, {"90 seconds", 300},
-      {"0 minutes", 0},  {"no timeout", 300},  {"x minutes", 300}, {"-2 minutes", -120}};
+      {"0 minutes", 0},  {"no timeout", 300},  {"x minutes", 300}, {"-2 minutes", -120},
+      // Huge numbers saturate instead of overflowing; a negative one still means no limit.
+      {"153722867280912930 minutes", 9223372036854775800LL},
+      {"153722867280912931 minutes", std::numeric_limits<long long>::max()},
+      {"999999999999999999999 minutes", std::numeric_limits<long long>::max()},
+      {"-999999999999999999999 minutes", std::numeric_limits<long long>::min()},
+      {"+-2 minutes", 300}};
   for (const auto& [text, seconds] : cases) {
     ConversionSettings s;
     s.set("timeout", text);
@@ -107,12 +114,18 @@ TEST(SettingsTest, TimeoutReadsMinutesAndNoTimeout) {
 }
 
 TEST(SettingsTest, MemoryLimitIsA64BitByteCount) {
+  constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
   const std::vector<std::pair<std::string, std::optional<std::int64_t>>> cases = {
       {"256 MB", 268435456},     {"512 MB", 536870912},      {"1 GB", 1073741824},
       {"2 GB", 2147483648LL},    {"4 GB", 4294967296LL},     {"No limit", std::nullopt},
       {"1.5 GB", 1610612736},    {"1.5 gb", 1610612736},     {"3 TB", 3145728},
       {"512MB", 536870912},      {"0 MB", 0},                {"64 KB", 65536},
-      {"inf MB", 536870912},     {"1 2 MB", 536870912}};
+      {"inf MB", 536870912},     {"1 2 MB", 536870912},      {"nan GB", 536870912},
+      // Huge numbers saturate; a negative limit means none, as a negative time limit does.
+      {"1e300 GB", kMost},       {"1e400 MB", kMost},        {"8796093022208 MB", kMost},
+      {"8796093022207 MB", 9223372036853727232LL},           {"1e-400 GB", 0},
+      {"-1 GB", std::nullopt},   {"-0.5 KB", std::nullopt},  {"-1e400 MB", std::nullopt},
+      {"-0 MB", 0}};
   for (const auto& [text, bytes] : cases) {
     ConversionSettings s;
     s.set("memory_limit", text);

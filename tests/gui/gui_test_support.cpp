@@ -84,6 +84,12 @@ bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit) {
   return true;
 }
 
+void click(wxWindow* button) {
+  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+  event.SetEventObject(button);
+  button->ProcessWindowEvent(event);
+}
+
 std::vector<wxWindow*> windows_labelled(wxWindow* root, const std::string& text) {
   std::vector<wxWindow*> out;
   if (root->GetLabel().utf8_string() == text) out.push_back(root);

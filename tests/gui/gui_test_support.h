@@ -45,6 +45,9 @@ bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = 
 // Runs the events queued now.
 void pump();
 
+// A click on a button, as its own handlers and the window's see it.
+void click(wxWindow* button);
+
 // Every window below root whose label is text.
 std::vector<wxWindow*> windows_labelled(wxWindow* root, const std::string& text);
 wxWindow* window_labelled(wxWindow* root, const std::string& text);

@@ -45,6 +45,16 @@ inline std::size_t valid_sequence(std::string_view s, std::uint32_t* cp = nullpt
   return len;
 }
 
+// True when the whole of text is valid UTF-8.
+inline bool is_valid(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t len = valid_sequence(text.substr(i));
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
 // The code point of the sequence at text[i] in text known to be valid; moves i past it.
 inline std::uint32_t next_code_point(std::string_view text, std::size_t& i) {
   const auto c = static_cast<unsigned char>(text[i]);
@@ -55,21 +65,21 @@ inline std::uint32_t next_code_point(std::string_view text, std::size_t& i) {
   return cp;
 }
 
-// Appends the code point (at most U+10FFFF, no surrogate) in UTF-8.
-inline void append(std::string& out, std::uint32_t cp) {
+// Appends the UTF-8 form of a code point (at most U+10FFFF, no surrogate) to out.
+inline void append_code_point(std::uint32_t cp, std::string& out) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | cp >> 6);
+    out += static_cast<char>(0xC0 | (cp >> 6));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | cp >> 12);
-    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   } else {
-    out += static_cast<char>(0xF0 | cp >> 18);
-    out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }

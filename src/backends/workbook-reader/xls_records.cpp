@@ -75,7 +75,7 @@ class StringReader {
         unit = 0x10000 + ((high_surrogate - 0xD800) << 10) + (unit - 0xDC00);
       }
       high_surrogate = 0;
-      utf8::append(out, unit);
+      utf8::append_code_point(unit, out);
     }
     return out;
   }

@@ -28,7 +28,7 @@ std::string decode_escapes(std::string text) {
     if (text.compare(i, 2, "_x") == 0 && i + 7 <= text.size() && text[i + 6] == '_' &&
         std::from_chars(digits, digits + 4, code, 16).ptr == digits + 4 && code != 0 &&
         (code < 0xD800 || code >= 0xE000)) {
-      utf8::append(out, code);
+      utf8::append_code_point(code, out);
       i += 6;
     } else {
       out += text[i];
