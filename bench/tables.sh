@@ -56,7 +56,7 @@ done
 measure() {
   local start=$EPOCHREALTIME
   /usr/bin/time -f "%M" -o "$work/rss" "$@" >/dev/null 2>&1
-  awk -v a="$start" -v b="$EPOCHREALTIME" -v kb="$(cat "$work/rss")" 'BEGIN { printf "%.1f %.0f", b - a, kb / 1024 }'
+  awk -v a="$start" -v b="$EPOCHREALTIME" -v kb="$(cat "$work/rss")" 'BEGIN { printf "%.1f %.0f\n", b - a, kb / 1024 }'
 }
 
 # A 100 MB CSV file: the routes keep only the rows they show.
