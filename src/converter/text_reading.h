@@ -7,15 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/common/file_bytes.h"
+
 namespace talvorin {
 
 namespace backends {
 class FlowDocument;
 }
-
-// The whole file's bytes. Throws std::runtime_error with the system's reason and the
-// path when it cannot be read.
-std::string read_file_bytes(const std::string& path);
 
 // The whole file as UTF-8, byte sequences that are not valid UTF-8 dropped. Throws
 // std::runtime_error with the system's reason and the path when it cannot be read.
