@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "backends/api/html_renderer.h"
 #include "html/html_test_support.h"
@@ -130,14 +131,21 @@ TEST_F(TableInputTest, AWideRenderedTableKeepsEveryColumnOnThePage) {
       csv += (column > 1 ? "," : "") + (row == 2 && column == 3 ? std::string(120, 'w') : "c" + std::to_string(column));
     csv += "\n";
   }
-  const auto pages = test::pdf_words(convert_csv(csv));
-  ASSERT_FALSE(pages.empty());
-  bool last_column = false;
-  for (const auto& word : pages[0].words) {
-    EXPECT_LE(word.x_max, pages[0].width) << word.text;
-    last_column = last_column || word.text == "c40";
+  // And thirty columns with a long address, saved by LibreOffice Calc.
+  const std::pair<std::string, std::string> cases[] = {{convert_csv(csv), "c40"},
+                                                       {convert(test::fixture("tables/wide.xlsx")), "R40C30"}};
+  for (const auto& [pdf, last_word] : cases) {
+    const auto pages = test::pdf_words(pdf);
+    ASSERT_FALSE(pages.empty());
+    bool last_column = false;
+    for (const auto& page : pages) {
+      for (const auto& word : page.words) {
+        EXPECT_LE(word.x_max, page.width) << word.text;
+        last_column = last_column || word.text == last_word;
+      }
+    }
+    EXPECT_TRUE(last_column) << last_word;
   }
-  EXPECT_TRUE(last_column);
 }
 
 TEST_F(TableInputTest, ALongRowWrapsInTheTextRoutes) {
