@@ -102,17 +102,11 @@ mapfile -t docs < <(ls "$work"/docx/*.docx)
 [[ ${#docs[@]} -eq 10 ]] || { echo "soffice made ${#docs[@]} of 10 DOCX files" >&2; exit 1; }
 
 # The layout route alone: every module but the HTML renderers.
-mkdir -p "$work/layout-only"
-for module in "$build"/bin/backends/*.so; do
-  [[ $module == *html-renderer* || $module == *html-command-renderer* ]] || ln -s "$(realpath "$module")" "$work/layout-only/"
-done
+modules_without_renderers "$build" "$work/layout-only"
 
 run_talvorin() { rm -rf "$work/talvorin"; "$convert" -o "$work/talvorin" "${docs[@]}"; }
 run_layout() { rm -rf "$work/layout"; TALVORIN_BACKEND_DIR="$work/layout-only" "$convert" -o "$work/layout" "${docs[@]}"; }
-run_soffice() {
-  rm -rf "$work/soffice"
-  soffice -env:UserInstallation="file://$work/profile" --headless --convert-to pdf --outdir "$work/soffice" "${docs[@]}"
-}
+run_soffice() { soffice_to_pdf "${docs[@]}"; }
 
 talvorin=$(best_of_3 run_talvorin)
 layout=$(best_of_3 run_layout)

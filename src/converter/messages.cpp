@@ -71,9 +71,10 @@ bool mentions_gtk(std::string_view load_error) {
   return contains(text, "gobject") || contains(text, "gtk");
 }
 
-std::string missing_renderer_tail(const BackendRegistry& backends, const std::vector<std::string>& to_install) {
+std::string missing_renderer_tail(const BackendRegistry& backends, const std::vector<std::string>& to_install,
+                                  const std::vector<std::string>& fallback) {
   if (!backends.available("html-renderer") && mentions_gtk(backends.load_error("html-renderer")))
-    return gtk_explanation({"pdf-layout"});
+    return gtk_explanation(fallback);
   return " Install with: " + install_hint(to_install);
 }
 

@@ -47,8 +47,9 @@ std::string gtk_explanation(const std::vector<std::string>& fallback_backends);
 bool mentions_gtk(std::string_view load_error);
 
 // The end of a message that asks for the HTML renderer: the GTK explanation (its hint
-// naming pdf-layout) when the renderer failed to load for want of GTK, otherwise
-// " Install with: " and the install hint for to_install.
-std::string missing_renderer_tail(const BackendRegistry& backends, const std::vector<std::string>& to_install);
+// naming the fallback back-ends) when the renderer failed to load for want of GTK,
+// otherwise " Install with: " and the install hint for to_install.
+std::string missing_renderer_tail(const BackendRegistry& backends, const std::vector<std::string>& to_install,
+                                  const std::vector<std::string>& fallback = {"pdf-layout"});
 
 }  // namespace talvorin::messages

@@ -12,8 +12,8 @@
 #include <algorithm>
 
 #include "backends/api/backend.h"
+#include "backends/common/package_parts.h"
 #include "backends/docx-reader/body_reader.h"
-#include "backends/docx-reader/package_parts.h"
 #include "backends/docx-reader/style_names.h"
 #include "backends/docx-reader/wordml.h"
 
@@ -35,9 +35,9 @@ zip::Limits docx_limits() {
 // else the part whose content type says so. Its content type, when given, must be a
 // Word document's.
 std::string main_document_part(zip::Package& package) {
-  const ContentTypes types(package);
+  const zip::ContentTypes types(package);
   const std::vector<std::string_view> word_types(kMainDocumentTypes.begin(), kMainDocumentTypes.end());
-  std::optional<std::string> part = related_part(package, "", "officeDocument");
+  std::optional<std::string> part = zip::related_part(package, "", "officeDocument");
   if (!part) part = types.first_part_of(word_types);
   if (!part) throw package.error("Not a Word document: the package names no main document part");
   const std::string type = types.of(*part);
@@ -51,7 +51,7 @@ class PackageDocxReader final : public DocxReader {
   DocxDocument read(const std::string& path) override {
     zip::Package package(path, docx_limits());
     const std::string document_part = main_document_part(package);
-    const StyleNames styles(package, related_part(package, document_part, "styles"));
+    const StyleNames styles(package, zip::related_part(package, document_part, "styles"));
     return read_body(package, document_part, styles);
   }
 };

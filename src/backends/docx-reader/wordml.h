@@ -1,19 +1,11 @@
-// The namespaces and names of the Open Packaging and WordprocessingML parts the
-// reader reads, in their transitional and strict forms.
+// The namespaces and names of the WordprocessingML parts the reader reads, in their
+// transitional and strict forms (the packaging ones are in common/package_parts.h).
 #pragma once
 
 #include <array>
 #include <string_view>
 
 namespace talvorin::backends::docx {
-
-inline constexpr std::string_view kRelationshipsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
-inline constexpr std::string_view kContentTypesNs = "http://schemas.openxmlformats.org/package/2006/content-types";
-
-// Relationship types are these bases followed by a name ("officeDocument", "styles").
-inline constexpr std::array<std::string_view, 2> kRelationshipTypeBases = {
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/",
-    "http://purl.oclc.org/ooxml/officeDocument/relationships/"};
 
 inline constexpr std::array<std::string_view, 2> kWordNamespaces = {
     "http://schemas.openxmlformats.org/wordprocessingml/2006/main", "http://purl.oclc.org/ooxml/wordprocessingml/main"};

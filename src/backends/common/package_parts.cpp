@@ -1,11 +1,10 @@
-#include "backends/docx-reader/package_parts.h"
+#include "backends/common/package_parts.h"
 
 #include <algorithm>
 
 #include "backends/common/package_xml.h"
-#include "backends/docx-reader/wordml.h"
 
-namespace talvorin::backends::docx {
+namespace talvorin::backends::zip {
 
 namespace {
 
@@ -83,22 +82,30 @@ std::optional<std::string> resolve_target(std::string_view source_part, std::str
   return part;
 }
 
-std::optional<std::string> related_part(zip::Package& package, std::string_view source_part,
-                                        std::string_view type_name) {
+std::vector<Relationship> relationships(Package& package, std::string_view source_part) {
+  std::vector<Relationship> out;
   const std::string rels = relationships_part(source_part);
-  if (!package.contains(rels)) return std::nullopt;
+  if (!package.contains(rels)) return out;
   const xml::Document doc = xml::parse_part(package, rels, kDescriptionBytes);
   for (const xmlNode* node = xmlDocGetRootElement(doc.get())->children; node; node = node->next) {
-    if (!xml::is_element(node, kRelationshipsNs, "Relationship")) continue;
-    const auto type = xml::attribute(node, "", "Type");
-    const bool wanted = type && std::any_of(kRelationshipTypeBases.begin(), kRelationshipTypeBases.end(),
-                                            [&](std::string_view base) {
-                                              return *type == std::string(base) + std::string(type_name);
-                                            });
-    if (!wanted || xml::attribute(node, "", "TargetMode") == "External") continue;
-    if (const auto target = xml::attribute(node, "", "Target"))
-      if (auto part = resolve_target(source_part, *target)) return part;
+    if (!xml::is_element(node, kRelationshipsNs, "Relationship") ||
+        xml::attribute(node, "", "TargetMode") == "External")
+      continue;
+    const auto target = xml::attribute(node, "", "Target");
+    auto part = target ? resolve_target(source_part, *target) : std::nullopt;
+    if (!part) continue;
+    const std::string type = xml::attribute(node, "", "Type").value_or("");
+    std::string type_name;
+    for (std::string_view base : kRelationshipTypeBases)
+      if (type.size() > base.size() && type.compare(0, base.size(), base) == 0) type_name = type.substr(base.size());
+    out.push_back({xml::attribute(node, "", "Id").value_or(""), std::move(type_name), std::move(*part)});
   }
+  return out;
+}
+
+std::optional<std::string> related_part(Package& package, std::string_view source_part, std::string_view type_name) {
+  for (auto& relationship : relationships(package, source_part))
+    if (relationship.type_name == type_name) return std::move(relationship.part);
   return std::nullopt;
 }
 
@@ -134,4 +141,4 @@ std::optional<std::string> ContentTypes::first_part_of(const std::vector<std::st
   return std::nullopt;
 }
 
-}  // namespace talvorin::backends::docx
+}  // namespace talvorin::backends::zip

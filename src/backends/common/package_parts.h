@@ -3,6 +3,7 @@
 // external target, or a path that climbs above its root) is not followed.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,12 +11,30 @@
 
 #include "backends/common/zip_package.h"
 
-namespace talvorin::backends::docx {
+namespace talvorin::backends::zip {
+
+inline constexpr std::string_view kRelationshipsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+inline constexpr std::string_view kContentTypesNs = "http://schemas.openxmlformats.org/package/2006/content-types";
+
+// Relationship types are these bases followed by a name ("officeDocument", "styles").
+inline constexpr std::array<std::string_view, 2> kRelationshipTypeBases = {
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/",
+    "http://purl.oclc.org/ooxml/officeDocument/relationships/"};
 
 // The part name a relationship target of source_part stands for ("word/styles.xml" for
 // "styles.xml" from "word/document.xml"); nullopt when it leads out of the package.
 // source_part is empty for the package's own relationships.
 std::optional<std::string> resolve_target(std::string_view source_part, std::string_view target);
+
+struct Relationship {
+  std::string id;
+  std::string type_name;  // what follows the type's base: "worksheet"; empty for another base
+  std::string part;
+};
+
+// The relationships of source_part that lead to parts inside the package, in the
+// order written; none when it has no relationships part.
+std::vector<Relationship> relationships(Package& package, std::string_view source_part);
 
 // The part that source_part relates to by the relationship type named type_name
 // ("officeDocument", "styles"); the first such one when there are several. nullopt
@@ -38,4 +57,4 @@ class ContentTypes {
   std::vector<std::pair<std::string, std::string>> defaults_;   // extension, type
 };
 
-}  // namespace talvorin::backends::docx
+}  // namespace talvorin::backends::zip
