@@ -1,12 +1,8 @@
 #include "converter/text_reading.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <stdexcept>
 
 #include "backends/api/pdf_layout.h"
-#include "backends/common/file_error.h"
 #include "backends/common/utf8.h"
 
 namespace talvorin {
@@ -42,26 +38,6 @@ std::string drop_invalid_utf8(std::string_view bytes) {
   std::string out(bytes);
   drop_invalid_utf8_in_place(out);
   return out;
-}
-
-std::string read_file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw file_error(errno, path);
-  std::string bytes;
-  in.seekg(0, std::ios::end);
-  auto size = in.tellg();
-  if (size > 0) {
-    bytes.resize(static_cast<std::size_t>(size));
-    in.seekg(0);
-    in.read(bytes.data(), size);
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-  } else {
-    in.clear();
-    in.seekg(0);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});  // a pipe or /proc file has no size
-  }
-  if (in.bad()) throw file_error(errno, path);
-  return bytes;
 }
 
 std::string read_text_file(const std::string& path) {
@@ -107,6 +83,18 @@ void add_paragraphs_from_lines(backends::FlowDocument& document, std::string_vie
     document.add_paragraph(escape_markup(line));
     document.add_space(kParagraphSpace);
   });
+}
+
+void add_paragraphs(backends::FlowDocument& document, const std::vector<std::string>& paragraphs) {
+  for (const std::string& paragraph : paragraphs) {
+    bool added = false;
+    for_each_line(paragraph, [&](std::string_view line) {
+      if (is_blank(line)) return;
+      document.add_paragraph(escape_markup(line));
+      added = true;
+    });
+    if (added) document.add_space(kParagraphSpace);
+  }
 }
 
 }  // namespace talvorin

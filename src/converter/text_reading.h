@@ -7,15 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/common/file_bytes.h"
+
 namespace talvorin {
 
 namespace backends {
 class FlowDocument;
 }
-
-// The whole file's bytes. Throws std::runtime_error with the system's reason and the
-// path when it cannot be read.
-std::string read_file_bytes(const std::string& path);
 
 // The whole file as UTF-8, byte sequences that are not valid UTF-8 dropped. Throws
 // std::runtime_error with the system's reason and the path when it cannot be read.
@@ -35,5 +33,9 @@ std::string escape_markup(std::string_view text);
 // Every line that is not blank becomes an escaped body paragraph followed by a
 // 0.1-inch space; blank lines add nothing.
 void add_paragraphs_from_lines(backends::FlowDocument& document, std::string_view text);
+
+// Each paragraph's lines (split at '\n') as body paragraphs one under the other, then
+// a 0.1-inch space; blank lines add nothing.
+void add_paragraphs(backends::FlowDocument& document, const std::vector<std::string>& paragraphs);
 
 }  // namespace talvorin

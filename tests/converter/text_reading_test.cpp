@@ -45,6 +45,14 @@ TEST(TextReadingTest, BlankLinesAddNothingAndEveryParagraphGetsItsSpace) {
   EXPECT_THAT(doc.items, ElementsAre("P:one", "S:7.200000", "P:two &lt;&amp;&gt;", "S:7.200000"));
 }
 
+// A line break inside a paragraph sets the next line directly below; the space
+// comes after the whole paragraph.
+TEST(TextReadingTest, LinesOfAParagraphStandTogether) {
+  RecordingDocument doc;
+  add_paragraphs(doc, {"one\ntwo & more\n \t", "\n", "three"});
+  EXPECT_THAT(doc.items, ElementsAre("P:one", "P:two &amp; more", "S:7.200000", "P:three", "S:7.200000"));
+}
+
 TEST(TextReadingTest, AnUnreadableFileGivesTheSystemsReasonAndPath) {
   try {
     read_text_file("/nonexistent/a.txt");

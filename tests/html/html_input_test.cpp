@@ -298,6 +298,46 @@ TEST_F(HtmlInputTest, WithoutRendererMarkdownLinesPrintAsWritten) {
     EXPECT_NE(text.find(part), std::string::npos) << part << "\nin:\n" << text;
 }
 
+// Markdown Extra written for other tools: the rendered page has the words and none of
+// the syntax.
+struct ExtraSyntax {
+  const char* name;
+  const char* markdown;
+  std::vector<std::string> words;
+};
+
+void PrintTo(const ExtraSyntax& c, std::ostream* out) { *out << c.name; }
+
+class MarkdownExtraPdfTest : public HtmlInputTest, public testing::WithParamInterface<ExtraSyntax> {};
+
+TEST_P(MarkdownExtraPdfTest, PrintsTheWordsWithoutTheSyntax) {
+  use({"pdf-pages", "html-renderer", "markdown-converter"});
+  const std::string text = test::pdf_text(convert(in.write("extra.md", GetParam().markdown)));
+  for (const auto& word : GetParam().words) EXPECT_NE(text.find(word), std::string::npos) << word << "\nin:\n" << text;
+  for (const char* stray : {"{", "}", "_", "markdown", "refid"})
+    EXPECT_EQ(text.find(stray), std::string::npos) << stray << "\nin:\n" << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Syntax, MarkdownExtraPdfTest,
+    testing::Values(
+        ExtraSyntax{"InlineAttributeLists",
+                    "A [link](https://example.org \"title\"){.class #id}, an ![image](data:,){.class #img}, "
+                    "*emphasis*{.e} and `code`{#c} end.\n",
+                    {"A link, an", "emphasis and code end."}},
+        ExtraSyntax{"ReferenceDefinitionWithAttributes",
+                    "Read [the guide][refid] today.\n\n[refid]: https://example.org/guide (Guide) { .class #ref }\n",
+                    {"Read the guide today."}},
+        ExtraSyntax{"MarkdownInTableCellsAndListItems",
+                    "<table>\n  <tr>\n    <td markdown=\"1\">_emphasis_ in a cell</td>\n"
+                    "    <td markdown=\"span\">__strong__ cell</td>\n  </tr>\n</table>\n\n"
+                    "<ul>\n<li markdown=\"1\">_listed_ item</li>\n</ul>\n",
+                    {"emphasis in a cell", "strong cell", "listed item"}},
+        ExtraSyntax{"MarkdownInNestedDivs",
+                    "<div markdown=\"1\">\n<div markdown=\"block\">\n_Inner_ words\n\n- _one_\n</div>\n</div>\n",
+                    {"Inner words", "one"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Pages that never finish
 
 struct NeverEnding {

@@ -15,6 +15,9 @@
 
 extern char** environ;
 
+#include "converter/conversion_error.h"
+#include "converter/pdf_converter.h"
+
 namespace talvorin::test {
 
 namespace fs = std::filesystem;
@@ -141,6 +144,15 @@ std::shared_ptr<BackendRegistry> registry_with(const std::vector<std::string>& n
 
 std::shared_ptr<BackendRegistry> full_registry() {
   return std::make_shared<BackendRegistry>(built_backend_dir());
+}
+
+std::string conversion_failure(PDFConverter& converter, const std::string& input, const std::string& output_folder) {
+  try {
+    converter.convert_to_pdf(input, output_folder);
+  } catch (const ConversionError& e) {
+    return e.what();
+  }
+  return "(no failure)";
 }
 
 PdfFacts read_pdf(const std::string& path) {

@@ -11,6 +11,10 @@
 #include "backends/api/geometry.h"
 #include "converter/backend_registry.h"
 
+namespace talvorin {
+class PDFConverter;
+}
+
 namespace talvorin::test {
 
 // A fresh folder under the temporary folder, removed with everything in it.
@@ -91,6 +95,9 @@ class BackendDir {
 std::shared_ptr<BackendRegistry> registry_with(const std::vector<std::string>& names);
 // A registry with every back-end the build made.
 std::shared_ptr<BackendRegistry> full_registry();
+
+// The message of the conversion's failure, or "(no failure)" when it converts.
+std::string conversion_failure(PDFConverter& converter, const std::string& input, const std::string& output_folder);
 
 // What pdfinfo reads back from a PDF.
 struct PdfFacts {

@@ -1,4 +1,4 @@
-// The RTF converter: stripped to its words, set with the layout's own margins.
+// The RTF converter: the text of the document, set with the layout's own margins.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -34,26 +34,44 @@ class RtfInputTest : public testing::TestWithParam<RtfCase> {
   TempDir in, out;
 };
 
-TEST_P(RtfInputTest, StripsToTheseParagraphs) {
+TEST_P(RtfInputTest, ShowsTheseLines) {
   EXPECT_EQ(test::text_lines(test::pdf_raw_text(convert(GetParam().rtf))), GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RtfInputTest,
     testing::Values(
-        RtfCase{"HelloWorld", R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0 Hello\par World\par})", {"}Hello", "World", "}"}},
-        RtfCase{"AGroupGoesWithItsText",
-                R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0 Keep {\b gone} this\par})",
-                {"}Keep this", "}"}},
-        RtfCase{"OnlyParItselfBreaksALine", R"(\pard x\par5 y \partightenfactor0 z)", {"x", "y z"}},
-        RtfCase{"EscapesUpperCaseAndMinusSignsStay",
-                R"(A\'e9 \{b\} \\ \~ \Upper \li-360 end)",
-                {R"(A\'e9 \ \\ \~ \Upper -360 end)"}},
-        RtfCase{"BracesOutsideAStretchStay", "a } b { c", {"a } b { c"}},
-        RtfCase{"ControlWordsEatOneLineEnd",
-                "{\\rtf1\\ansi\r\n{\\fonttbl{\\f0 Arial;}}\r\n\\f0 <Hello> &\\par\r\nWorld}",
-                {"}", "<Hello> &", "World}"}}),
+        RtfCase{"HelloWorld", R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0 Hello\par World\par})", {"Hello", "World"}},
+        RtfCase{"ABoldGroupKeepsItsWords", R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0 Keep {\b bold} this\par})",
+                {"Keep bold this"}},
+        RtfCase{"MarkupCharactersAndEscapes",
+                "{\\rtf1\\ansi\r\n{\\fonttbl{\\f0 Arial;}}\r\n\\f0 <Hello> & \\{x\\}\\par\r\ncaf\\'e9 \\u8364?}",
+                {"<Hello> & {x}", "café €"}},
+        RtfCase{"WithoutTheRtfHeaderItIsPlainText", "not {\\b rtf}\r\n\r\nsecond \\par", {"not {\\b rtf}", "second \\par"}}),
     [](const testing::TestParamInfo<RtfCase>& info) { return info.param.name; });
+
+// A file LibreOffice wrote: headings, runs, non-ASCII text, a footnote, a list and a
+// table come through; the tables, styles, header and footer of the file do not.
+TEST_F(RtfInputTest, AWordProcessorsFileShowsItsText) {
+  const auto lines = test::text_lines(test::pdf_raw_text(convert(test::read_file(test::fixture("text/letter.rtf")))));
+  EXPECT_THAT(lines, testing::ElementsAre("Quarterly Letter",
+                                          "Dear readers, this is bold news and quiet italics in one paragraph.[1]",
+                                          "Names from abroad",
+                                          "Umlauts ÄÖÜ äöü, café, señor, “curly quotes” and the price 12 €.",
+                                          "Greek: καλημέρα. Cyrillic: Привет.", "First line", "second line after a tab",
+                                          "• First point", "• Second point", "Fruit Price", "Apple 1.20 €", "Pear 0.95 €",
+                                          "Closing line of the letter.", "[1] A footnote about the news."));
+}
+
+// A line break sets the next line at the body's leading; a paragraph adds its space.
+TEST_F(RtfInputTest, ALineBreakStaysInsideItsParagraph) {
+  const auto pages = test::pdf_words(convert(R"({\rtf1 one\line two\par three\par})"));
+  ASSERT_EQ(pages.size(), 1u);
+  const auto& words = pages[0].words;
+  ASSERT_EQ(words.size(), 3u);
+  const double line_step = words[1].y_min - words[0].y_min;
+  EXPECT_NEAR(words[2].y_min - words[1].y_min - line_step, 7.2, 0.2);
+}
 
 TEST_F(RtfInputTest, KeepsTheLayoutsOwnMarginsWhateverTheSetting) {
   converter.settings.set("page_margins", std::string("None"));

@@ -43,16 +43,16 @@ void mark_uses(cmark_node* text_node_, const Abbreviations& abbreviations) {
   std::size_t done = 0;
   cmark_node* last = text_node_;
   auto append = [&last](cmark_node* node) {
-    cmark_node_insert_after(last, node);
+    insert_after(last, node);
     last = node;
   };
   bool changed = false;
   while (auto use = first_use(text, done, abbreviations)) {
     const auto& [word, title] = *use->abbreviation;
     if (use->at > done) append(text_node(text.substr(done, use->at - done)));
-    cmark_node* abbr = custom_inline("<abbr title=\"" + escape_html(title) + "\">", "</abbr>");
-    cmark_node_append_child(abbr, text_node(word));
-    append(abbr);
+    append(html_inline("<abbr title=\"" + escape_html(title) + "\">"));
+    append(text_node(word));
+    append(html_inline("</abbr>"));
     done = use->at + word.size();
     changed = true;
   }
@@ -65,6 +65,7 @@ void mark_uses(cmark_node* text_node_, const Abbreviations& abbreviations) {
 
 std::string take_abbreviations(std::string_view source, Abbreviations& abbreviations) {
   static const std::regex definition(R"(^ {0,3}\*\[([^\]]+)\]:[ \t]*(.*?)[ \t]*$)");
+  constexpr std::size_t kLongestDefinition = 2000;  // std::regex recurses once per character
   std::string kept;
   FenceTracker fences;
   std::size_t start = 0;
@@ -75,7 +76,8 @@ std::string take_abbreviations(std::string_view source, Abbreviations& abbreviat
     std::string bare = line;
     while (!bare.empty() && (bare.back() == '\n' || bare.back() == '\r')) bare.pop_back();
     std::smatch m;
-    if (!fences.in_code(bare) && bare.find("*[") != std::string::npos && std::regex_match(bare, m, definition)) {
+    if (!fences.in_code(bare) && bare.find("*[") != std::string::npos && bare.size() <= kLongestDefinition &&
+        std::regex_match(bare, m, definition)) {
       abbreviations[m[1]] = m[2];
     } else {
       kept += line;
@@ -87,11 +89,9 @@ std::string take_abbreviations(std::string_view source, Abbreviations& abbreviat
 
 void add_abbreviations(cmark_node* document, const Abbreviations& abbreviations) {
   if (abbreviations.empty()) return;
-  for (cmark_node* text : nodes_of_type(document, CMARK_NODE_TEXT)) {
-    bool in_image = false;  // an image's text is its alt attribute: no markup there
-    for (cmark_node* up = cmark_node_parent(text); up; up = cmark_node_parent(up)) in_image |= is_type(up, CMARK_NODE_IMAGE);
-    if (!in_image) mark_uses(text, abbreviations);
-  }
+  // An image's text is its alt attribute: no markup there.
+  for (cmark_node* text : nodes_of_type(document, CMARK_NODE_TEXT))
+    if (!inside(text, CMARK_NODE_IMAGE)) mark_uses(text, abbreviations);
 }
 
 }  // namespace talvorin::backends::markdown

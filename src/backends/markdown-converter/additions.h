@@ -10,16 +10,29 @@
 #include <string>
 #include <string_view>
 
+#include "backends/markdown-converter/placeholders.h"
+
 namespace talvorin::backends::markdown {
 
 // Term lines followed by lines that begin with ": " become <dl> with <dt> and <dd>;
 // a following group, or a definition after a blank line, joins the list.
 void add_definition_lists(cmark_node* document, cmark_node* bin);
 
+// Attribute lists on reference definitions, "[id]: /url "Title" {.class #id}": the
+// list is taken off the line (cmark-gfm would not read it as a definition with it)
+// and the address carries a marker, address_marker_prefix and a number, until the
+// tree is built.
+using ReferenceAttributes = std::map<std::string, std::string>;  // address marker -> list
+std::string take_reference_attributes(std::string_view source, const std::string& address_marker_prefix,
+                                      ReferenceAttributes& lists);
+
 // "{: #id .class key=value}" (the colon may be left out) at the end of a heading, on
-// the last line of a paragraph, or as the info string of a fenced code block (whose
-// first class then names the language).
-void add_attribute_lists(cmark_node* document, cmark_node* bin);
+// the last line of a paragraph, as the info string of a fenced code block (whose
+// first class then names the language), and right after a link, image, emphasis or
+// code span; links and images also get the list of their reference definition. The
+// inline elements' attributes go in through placeholders.
+void add_attribute_lists(cmark_node* document, cmark_node* bin, const ReferenceAttributes& references,
+                         Placeholders& placeholders);
 
 // Abbreviation -> its expansion, from "*[HTML]: Hyper Text Markup Language" lines.
 using Abbreviations = std::map<std::string, std::string>;
@@ -28,15 +41,13 @@ std::string take_abbreviations(std::string_view source, Abbreviations& abbreviat
 // Every whole-word use in text becomes <abbr title="...">.
 void add_abbreviations(cmark_node* document, const Abbreviations& abbreviations);
 
-// An HTML element whose opening tag starts a line and carries markdown="1" (or
-// "block", or "span") has its content converted as Markdown by convert. The element
-// is left in the source as a placeholder comment line; returned are the source and
-// the placeholders' HTML, to be put in after rendering.
-struct MarkdownBlocks {
-  std::string source;
-  std::map<std::string, std::string> html_by_placeholder;
-};
-MarkdownBlocks take_markdown_blocks(std::string_view source, const std::function<std::string(std::string_view)>& convert);
+// An HTML element in an HTML block whose start tag carries markdown="1" (or "block",
+// or "span"), at any depth, has its content converted as Markdown by convert and
+// the attribute taken off; markdown="0" only takes the attribute off. The element
+// waits in the returned source as a placeholder. Without convert (nesting too deep)
+// every element only loses the attribute.
+using ConvertMarkdown = std::function<std::string(std::string_view)>;
+std::string take_markdown_blocks(std::string_view source, Placeholders& placeholders, const ConvertMarkdown& convert);
 
 // Lines as the block parser sees them, with fenced code blocks told apart.
 class FenceTracker {

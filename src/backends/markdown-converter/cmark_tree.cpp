@@ -13,27 +13,31 @@ std::vector<cmark_node*> nodes_of_type(cmark_node* root, cmark_node_type type) {
   return found;
 }
 
-namespace {
-cmark_node* custom(cmark_node_type type, const std::string& enter, const std::string& exit) {
-  cmark_node* node = cmark_node_new(type);
+cmark_node* custom_block(const std::string& enter, const std::string& exit) {
+  cmark_node* node = cmark_node_new(CMARK_NODE_CUSTOM_BLOCK);
   cmark_node_set_on_enter(node, enter.c_str());
   cmark_node_set_on_exit(node, exit.c_str());
   return node;
 }
-}  // namespace
 
-cmark_node* custom_block(const std::string& enter, const std::string& exit) {
-  return custom(CMARK_NODE_CUSTOM_BLOCK, enter, exit);
-}
-
-cmark_node* custom_inline(const std::string& enter, const std::string& exit) {
-  return custom(CMARK_NODE_CUSTOM_INLINE, enter, exit);
-}
-
-cmark_node* text_node(std::string_view text) {
-  cmark_node* node = cmark_node_new(CMARK_NODE_TEXT);
+namespace {
+cmark_node* literal_node(cmark_node_type type, std::string_view text) {
+  cmark_node* node = cmark_node_new(type);
   cmark_node_set_literal(node, std::string(text).c_str());
   return node;
+}
+}  // namespace
+
+cmark_node* text_node(std::string_view text) { return literal_node(CMARK_NODE_TEXT, text); }
+
+cmark_node* html_inline(std::string_view html) { return literal_node(CMARK_NODE_HTML_INLINE, html); }
+
+void insert_after(cmark_node* sibling, cmark_node* node) {
+  if (!cmark_node_insert_after(sibling, node)) cmark_node_free(node);
+}
+
+void insert_before(cmark_node* sibling, cmark_node* node) {
+  if (!cmark_node_insert_before(sibling, node)) cmark_node_free(node);
 }
 
 void move_children(cmark_node* from, cmark_node* to, cmark_node* end) {
@@ -61,6 +65,12 @@ std::string literal(cmark_node* node) {
 }
 
 bool is_type(cmark_node* node, cmark_node_type type) { return node && cmark_node_get_type(node) == type; }
+
+bool inside(cmark_node* node, cmark_node_type type) {
+  for (cmark_node* up = cmark_node_parent(node); up; up = cmark_node_parent(up))
+    if (is_type(up, type)) return true;
+  return false;
+}
 
 std::string escape_html(std::string_view text) {
   std::string out;

@@ -12,10 +12,16 @@ namespace talvorin::backends::markdown {
 // Every node of the given type below root, in document order.
 std::vector<cmark_node*> nodes_of_type(cmark_node* root, cmark_node_type type);
 
-// A block (or inline) node that renders as enter, its children, exit.
+// A block node that renders as enter, its children, exit.
 cmark_node* custom_block(const std::string& enter, const std::string& exit);
-cmark_node* custom_inline(const std::string& enter, const std::string& exit);
 cmark_node* text_node(std::string_view text);
+// Inline HTML, written out as it is. Unlike a custom inline node it may stand in a
+// table cell.
+cmark_node* html_inline(std::string_view html);
+
+// Puts node after (or before) sibling; a node the parent cannot hold is freed.
+void insert_after(cmark_node* sibling, cmark_node* node);
+void insert_before(cmark_node* sibling, cmark_node* node);
 
 // Moves the children of from, first to last (or up to before `end`), to the end of to.
 void move_children(cmark_node* from, cmark_node* to, cmark_node* end = nullptr);
@@ -28,6 +34,8 @@ void replace_keeping_children(cmark_node* node, cmark_node* replacement, cmark_n
 
 std::string literal(cmark_node* node);
 bool is_type(cmark_node* node, cmark_node_type type);
+// Whether a node of the type holds node, at any depth.
+bool inside(cmark_node* node, cmark_node_type type);
 
 // "&", "<", ">" and '"' as references, for attribute values and text.
 std::string escape_html(std::string_view text);

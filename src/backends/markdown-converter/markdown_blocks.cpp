@@ -1,45 +1,72 @@
-#include <cctype>
-#include <cstdio>
-#include <random>
-#include <regex>
-
 #include "backends/markdown-converter/additions.h"
+#include "backends/markdown-converter/html_tags.h"
 
 namespace talvorin::backends::markdown {
 
 namespace {
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // Elements whose content is a run of text rather than blocks.
 bool holds_text(const std::string& tag) {
-  static const char* const kTags[] = {"p", "h1", "h2", "h3", "h4", "h5", "h6", "dt", "td", "th", "legend", "address"};
+  static const char* const kTags[] = {"p", "h1", "h2", "h3", "h4", "h5", "h6", "li", "dd",
+                                      "dt", "td", "th", "legend", "address"};
   for (const char* t : kTags)
     if (tag == t) return true;
   return false;
 }
 
-// Where the element's closing tag starts and ends, counting nested elements of the
-// same name; npos when it is not closed.
-std::pair<std::size_t, std::size_t> closing_tag(const std::string& text, std::size_t from, const std::string& tag) {
-  const std::regex either("<(/?)" + tag + R"((?=[\s>/])[^>]*>)", std::regex::icase);
-  int depth = 1;
-  for (auto it = std::sregex_iterator(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), either);
-       it != std::sregex_iterator(); ++it) {
-    const auto& m = *it;
-    const bool closing = m[1].length() > 0;
-    const bool self_closing = !closing && m.str(0).size() >= 2 && m.str(0)[m.str(0).size() - 2] == '/';
-    if (closing) --depth;
-    else if (!self_closing) ++depth;
-    if (depth == 0) {
-      const std::size_t at = from + static_cast<std::size_t>(m.position(0));
-      return {at, at + static_cast<std::size_t>(m.length(0))};
-    }
+bool blank(std::string_view line) { return line.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+// A line that cmark-gfm begins an HTML block with: at most three blanks, then a start
+// or end tag. Its content, up to the next blank line, passes through as it is.
+bool starts_html_block(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && i < 4 && line[i] == ' ') ++i;
+  if (i > 3 || i >= line.size() || line[i] != '<') return false;
+  if (i + 1 < line.size() && line[i + 1] == '/') ++i;
+  const char first = i + 1 < line.size() ? line[i + 1] : '\0';
+  return (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
+}
+
+// The lines of text without the indentation they all share, so that content indented
+// to match its HTML is not taken for code.
+std::string dedent(std::string_view text) {
+  std::string_view common;
+  bool first = true;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    const std::string_view line = text.substr(at, end - at);
+    at = end;
+    if (blank(line)) continue;
+    const std::string_view indent = line.substr(0, line.find_first_not_of(" \t"));
+    if (first) common = indent;
+    std::size_t same = 0;
+    while (same < common.size() && same < indent.size() && common[same] == indent[same]) ++same;
+    common = common.substr(0, same);
+    first = false;
   }
-  return {std::string::npos, std::string::npos};
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    const std::string_view line = text.substr(at, end - at);
+    if (!blank(line)) out += line.substr(common.size());
+    else if (line.back() == '\n') out += '\n';
+    at = end;
+  }
+  return out;
+}
+
+// Text content has no blocks: no line of it is indented code.
+std::string without_indentation(std::string_view text) {
+  std::string out;
+  bool line_start = true;
+  for (char c : text) {
+    if (line_start && (c == ' ' || c == '\t')) continue;
+    out += c;
+    line_start = c == '\n';
+  }
+  return out;
 }
 
 // Takes the content of "<p markdown="1">...</p>" out of its single paragraph.
@@ -51,60 +78,81 @@ std::string unwrap_paragraph(std::string html) {
   return html;
 }
 
-std::string nonce() {
-  std::random_device device;
-  std::uniform_int_distribution<unsigned long long> any;
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", any(device));
-  return text;
-}
-
 }  // namespace
 
-MarkdownBlocks take_markdown_blocks(std::string_view source, const std::function<std::string(std::string_view)>& convert) {
-  static const std::regex opening(
-      R"re(^ {0,3}<([A-Za-z][A-Za-z0-9-]*)((?:\s[^>]*?)?)\s+markdown\s*=\s*(?:"(1|block|span)"|'(1|block|span)'|(1|block|span))([^>]*)>)re");
-  MarkdownBlocks result;
-  const std::string text(source);
-  const std::string token = nonce();
-  FenceTracker fences;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    end = end == std::string::npos ? text.size() : end + 1;
-    std::string line = text.substr(start, end - start);
-    std::smatch m;
-    const bool candidate = line.find("markdown") != std::string::npos;  // spares the regex most lines
-    if (fences.in_code(line) || !candidate || !std::regex_search(line, m, opening)) {
-      result.source += line;
-      start = end;
-      continue;
+std::string take_markdown_blocks(std::string_view text, Placeholders& placeholders, const ConvertMarkdown& convert) {
+  const std::vector<MarkdownElement> elements = find_markdown_elements(text);
+  if (elements.empty()) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  if (!convert) {
+    std::size_t at = 0;
+    for (const MarkdownElement& element : elements) {
+      out += text.substr(at, element.start - at);
+      out += element.tag.without_markdown;
+      at = element.tag.end;
     }
-    const std::string tag = lower(m[1]);
-    const std::string mode = m[3].matched ? m[3] : m[4].matched ? m[4] : m[5];
-    const std::size_t content_start = start + static_cast<std::size_t>(m.length(0));
-    const auto [close_at, close_end] = closing_tag(text, content_start, tag);
-    if (close_at == std::string::npos) {
-      result.source += line;
-      start = end;
-      continue;
-    }
-    const std::string content = text.substr(content_start, close_at - content_start);
-    const bool as_text = mode == "span" || (mode == "1" && holds_text(tag));
-    const std::string inner = as_text ? unwrap_paragraph(convert(content)) : "\n" + convert(content);
-    const std::string placeholder = "<!--talvorin-markdown-" + token + "-" + std::to_string(result.html_by_placeholder.size()) + "-->";
-    result.html_by_placeholder[placeholder] =
-        "<" + m.str(1) + m.str(2) + m.str(6) + ">" + inner + text.substr(close_at, close_end - close_at);
-    result.source += m.str(0).substr(0, m.str(0).find('<')) + placeholder + "\n";
-    // Whatever follows the closing tag on its line goes on as a line of its own.
-    std::size_t after = close_end;
-    std::size_t line_end = text.find('\n', after);
-    line_end = line_end == std::string::npos ? text.size() : line_end + 1;
-    const std::string rest = text.substr(after, line_end - after);
-    if (rest.find_first_not_of(" \t\r\n") != std::string::npos) result.source += rest;
-    start = line_end;
+    return out + std::string(text.substr(at));
   }
-  return result;
+  FenceTracker fences;
+  auto next = elements.begin();
+  bool in_html = false;     // within an HTML block that cmark-gfm passes through
+  bool block_line = false;  // on the line that began that block
+  std::size_t line_begin = 0;
+  bool line_start = true;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    if (line_start) {
+      const std::string_view line = text.substr(at, end - at);
+      line_begin = at;
+      block_line = false;
+      if (fences.in_code(line) || blank(line)) {
+        in_html = false;
+      } else if (!in_html && starts_html_block(line)) {
+        in_html = block_line = true;
+      }
+      if (!in_html) {
+        out += line;
+        at = end;
+        continue;
+      }
+      line_start = false;
+    }
+    while (next != elements.end() && next->start < at) ++next;
+    if (next == elements.end() || next->start >= end) {
+      out += text.substr(at, end - at);
+      at = end;
+      line_start = true;
+      continue;
+    }
+    const MarkdownElement& element = *next;
+    out += text.substr(at, element.start - at);
+    if (!element.end_tag || element.tag.markdown == "0") {  // the attribute goes; the content stays as written
+      out += element.tag.without_markdown;
+      at = element.tag.end;
+      continue;
+    }
+    const auto [close_at, close_end] = *element.end_tag;
+    const std::string_view content = text.substr(element.tag.end, close_at - element.tag.end);
+    const std::string& mode = *element.tag.markdown;
+    const bool as_text = mode == "span" || (mode != "block" && holds_text(element.tag.name));
+    const std::string inner =
+        as_text ? unwrap_paragraph(convert(without_indentation(content))) : "\n" + convert(dedent(content));
+    const std::string_view end_tag = text.substr(close_at, close_end - close_at);
+    out += placeholders.add_html(element.tag.without_markdown + inner + std::string(end_tag));
+    at = close_end;
+    const bool whole_block = block_line && text.find_first_not_of(' ', line_begin) == element.start;
+    if (whole_block) {
+      // The placeholder is an HTML block of one line; what followed the end tag on its
+      // line goes on as a line of its own.
+      out += '\n';
+      line_start = true;
+      in_html = false;
+    }
+  }
+  return out;
 }
 
 }  // namespace talvorin::backends::markdown

@@ -1,13 +1,113 @@
+// JSON and XML, printed as listings under a title.
+//
+// With Chromium the whole text is one preformatted block: JSON parsed and
+// re-printed, XML re-serialised by libxml2 when the XML parser is present and taken
+// as it stands otherwise. Without Chromium the first 200 lines are set as
+// paragraphs (XML unparsed, so a broken file still prints). A failure of the
+// Chromium route is reported at once: the line route is only for machines
+// without Chromium.
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "backends/api/html_renderer.h"
+#include "backends/api/pdf_layout.h"
+#include "backends/api/xml_parser.h"
+#include "converter/conversion_error.h"
+#include "converter/json_print.h"
+#include "converter/messages.h"
 #include "converter/pdf_converter.h"
+#include "converter/text_reading.h"
 
 namespace talvorin {
 
-void PDFConverter::_convert_json_to_pdf(const std::string& input_path, const std::string&) {
-  _not_implemented(input_path);
+namespace {
+
+constexpr std::size_t kMaxListedLines = 200;
+constexpr double kSpaceAfterTitle = 21.6;  // 0.3 inch
+constexpr double kSpaceAfterLine = 3.6;    // 0.05 inch
+
+// A page of the text in one preformatted block. Long lines wrap inside the block
+// instead of running off the page's edge.
+std::string listing_html(std::string_view title, std::string_view text) {
+  std::string html;
+  html.reserve(text.size() + text.size() / 8 + 512);
+  html += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"UTF-8\">\n<style>\n"
+          "body { font-family: Arial, sans-serif; padding: 20px; }\n"
+          "pre { background-color: #f5f5f5; padding: 15px; border-radius: 5px; }\n"
+          "pre { white-space: pre-wrap; overflow-wrap: break-word; }\n"
+          "</style>\n</head>\n<body>\n<h1>";
+  html += title;
+  html += "</h1>\n<pre>";
+  html += escape_markup(text);
+  html += "</pre>\n</body>\n</html>\n";
+  return html;
 }
 
-void PDFConverter::_convert_xml_to_pdf(const std::string& input_path, const std::string&) {
-  _not_implemented(input_path);
+// The title, then each of the first 200 lines that is not blank as a paragraph.
+void add_listing(backends::FlowDocument& document, std::string_view title, std::string_view text) {
+  document.add_heading(1, title);
+  document.add_space(kSpaceAfterTitle);
+  std::size_t lines = 0;
+  for_each_line(text, [&](std::string_view line) {
+    if (++lines > kMaxListedLines || line.find_first_not_of(" \t\v\f") == std::string_view::npos) return;
+    document.add_paragraph(escape_markup(line));
+    document.add_space(kSpaceAfterLine);
+  });
+}
+
+std::string layout_required(std::string_view kind) {
+  return messages::package_name("pdf-layout") + " is required for " + std::string(kind) +
+         " conversion. Install with: " + messages::install_hint({"pdf-layout"});
+}
+
+}  // namespace
+
+void PDFConverter::_convert_json_to_pdf(const std::string& input_path, const std::string& output_path) {
+  const BackendRegistry& registry = backends();
+
+  if (auto* renderer = registry.get<backends::HtmlRenderer>()) {
+    try {
+      const std::string html = listing_html("JSON Document", reprint_json(read_text_file(input_path)));
+      renderer->render_text(html, output_path, {});
+    } catch (const std::exception& e) {
+      throw ConversionError(std::string("Error converting JSON: ") + e.what());
+    }
+    return;
+  }
+
+  if (!registry.available(backends::PdfLayout::name)) throw ConversionError(layout_required("JSON"));
+  try {
+    auto document = _create_flow_document(output_path, true);
+    add_listing(*document, "JSON Document", reprint_json(read_text_file(input_path)));
+    _build(*document);
+  } catch (const std::exception& e) {
+    throw ConversionError(std::string("Error converting JSON file: ") + e.what());
+  }
+}
+
+void PDFConverter::_convert_xml_to_pdf(const std::string& input_path, const std::string& output_path) {
+  const BackendRegistry& registry = backends();
+
+  if (auto* renderer = registry.get<backends::HtmlRenderer>()) {
+    try {
+      auto* parser = registry.get<backends::XmlParser>();
+      const std::string text = parser ? parser->format_file(input_path) : read_text_file(input_path);
+      renderer->render_text(listing_html("XML Document", text), output_path, {});
+    } catch (const std::exception& e) {
+      throw ConversionError(std::string("Error converting XML: ") + e.what());
+    }
+    return;
+  }
+
+  if (!registry.available(backends::PdfLayout::name)) throw ConversionError(layout_required("XML"));
+  try {
+    auto document = _create_flow_document(output_path, true);
+    add_listing(*document, "XML Document", read_text_file(input_path));
+    _build(*document);
+  } catch (const std::exception& e) {
+    throw ConversionError(std::string("Error converting XML file: ") + e.what());
+  }
 }
 
 }  // namespace talvorin
