@@ -1,10 +1,18 @@
 #include "library_installer/installer.h"
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
+#include "library_installer/child_process.h"
 #include "support/fake_installer.h"
 #include "support/test_support.h"
 
@@ -44,6 +52,16 @@ TEST(InstallCommandTest, AptAsRootThroughPkexecOtherwiseAndNeverAPasswordPromptW
     EXPECT_EQ(command, c.command) << c.root << c.sudo_without_password;
     EXPECT_EQ(asked, c.sudo_asked) << c.root << c.sudo_without_password;
   }
+}
+
+// The real apt-get takes our command line; simulated, it changes nothing on the machine.
+TEST(InstallCommandTest, TheRealAptGetTakesTheCommandLine) {
+  std::vector<std::string> command = *apt_install_command(Prompt::Allowed, true, [] { return false; });
+  command.insert(std::find(command.begin(), command.end(), "install") + 1, "--simulate");
+  command.push_back("libzip4");  // scripts/deps brings it
+  EXPECT_EQ(run_quietly(command, 120s), 0);
+  command.back() = "talvorin-no-such-package";
+  EXPECT_EQ(run_quietly(command, 120s), 100);
 }
 
 TEST(InstallCommandTest, TheEnvironmentPutsAnotherInstallerInItsPlace) {
@@ -124,6 +142,43 @@ TEST(InstallerTest, TwoInstallationsNeverRunAtOnce) {
     EXPECT_EQ(log[i], "start 1 " + package);
     EXPECT_EQ(log[i + 1], "end " + package) << "another installer started while " << package << " was installing";
   }
+}
+
+// Run by the test below in a process of its own, which it then kills. The installer
+// comes by another name: every test program starts with none.
+TEST(InstallerTest, DISABLED_InstallsForTheTestBelow) {
+  const char* installer = std::getenv("TALVORIN_TEST_INSTALLER");
+  ASSERT_TRUE(installer);
+  test::ScopedEnv env("TALVORIN_INSTALLER", installer);
+  install_library("libzip4");
+}
+
+TEST(InstallerTest, AnInstallerStillRunningEndsWithTheApplication) {
+  test::TempDir dir;
+  const std::string pid_file = dir / "pid";
+  const std::string script = dir.write("installer", "#!/bin/sh\necho $$ > " + pid_file + "\nexec sleep 600\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  test::SpawnArguments app({"/proc/self/exe", "--gtest_also_run_disabled_tests",
+                            "--gtest_filter=InstallerTest.DISABLED_InstallsForTheTestBelow"},
+                           {{"TALVORIN_TEST_INSTALLER", script}});
+  pid_t app_pid = 0;
+  ASSERT_EQ(::posix_spawn(&app_pid, "/proc/self/exe", nullptr, nullptr, app.argv(), app.envp()), 0);
+  pid_t installer = 0;
+  for (auto end = std::chrono::steady_clock::now() + 30s; !installer && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(10ms);
+    std::ifstream(pid_file) >> installer;
+  }
+  ::kill(app_pid, SIGKILL);
+  ::waitpid(app_pid, nullptr, 0);
+  ASSERT_GT(installer, 0) << "the installer never started";
+  const auto running = [&] {
+    std::ifstream stat("/proc/" + std::to_string(installer) + "/stat");
+    std::string pid, name, state;
+    return bool(stat >> pid >> name >> state) && state != "Z";
+  };
+  for (auto end = std::chrono::steady_clock::now() + 5s; running() && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(running());
 }
 
 }  // namespace
