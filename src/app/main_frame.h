@@ -56,9 +56,12 @@ class MainFrame : public wxFrame, public filelist::FileListHost {
   void check_missing_libraries();
   // A conversion failed for want of a system library.
   void show_system_library_error(const std::string& file_name, const std::string& message);
-  // A conversion failed for want of installable back-ends.
+  // A conversion failed for want of installable back-ends: asks whether to install them.
   void show_install_dialog(const std::string& file_name, const std::vector<std::string>& packages,
                            const std::string& message);
+  // Installs the packages with the progress dialog; each back-end installed is used by
+  // the next conversion.
+  void install_missing_libraries(const std::vector<std::string>& packages, const std::string& file_name = {});
 
  private:
   void build_menu_bar();
