@@ -1,11 +1,15 @@
 #include "app/app.h"
 
 #include "app/main_frame.h"
+#include "converter/backend_registry.h"
 #include "converter/output_naming.h"
 
 namespace talvorin::app {
 
 bool App::OnInit() {
+  // The back-ends load once, before anything else; whether pdf-pages loaded decides
+  // from here on whether runs can split and combine.
+  BackendRegistry::process();
   // The application takes no command-line arguments, so the base class's parsing is skipped.
   if (!_run_single_instance_guard()) return false;
   auto* frame = new MainFrame();

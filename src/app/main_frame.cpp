@@ -10,7 +10,9 @@
 #include "app/app_icon.h"
 #include "app/output_panel.h"
 #include "app/wx_run_view.h"
+#include "batch/page_files.h"
 #include "batch/run_texts.h"
+#include "converter/output_naming.h"
 #include "converter/pdf_converter.h"
 #include "filelist/message_boxes.h"
 
@@ -147,6 +149,14 @@ bool MainFrame::Destroy() {
 // Help and About come with their own dialogs; until then the items do nothing.
 void MainFrame::on_help(wxCommandEvent&) {}
 void MainFrame::on_about(wxCommandEvent&) {}
+
+std::vector<std::string> MainFrame::_split_pdf_pages(const std::string& pdf_path, const std::string& output_folder) {
+  return batch::split_pdf_pages(*converter, pdf_path, output_folder, std::make_shared<RunOutputs>());
+}
+
+std::string MainFrame::_combine_pdfs(const std::vector<std::string>& paths, const std::string& output_folder) {
+  return batch::combine_pdfs(*converter, paths, output_folder, std::make_shared<RunOutputs>());
+}
 
 // Installing missing back-ends at start-up comes with the installer.
 void MainFrame::check_missing_libraries() {}
