@@ -192,9 +192,12 @@ void FileListPanel::on_add_files(wxCommandEvent&) {
 
 void FileListPanel::on_add_folder(wxCommandEvent&) {
   wxDirDialog chooser(this, "Select folder to add files from");
-  if (chooser.ShowModal() != wxID_OK) return;
+  if (chooser.ShowModal() == wxID_OK) scan_folder(chooser.GetPath().utf8_string());
+}
+
+void FileListPanel::scan_folder(const std::string& folder_path) {
   // Modeless, and destroyed by itself once the scan has been handed over or abandoned.
-  auto* dialog = new FolderScanProgressDialog(this, chooser.GetPath().utf8_string());
+  auto* dialog = new FolderScanProgressDialog(this, folder_path);
   dialog->Show();
   dialog->start_timer();
 }
@@ -240,12 +243,12 @@ void FileListPanel::on_save_list(wxCommandEvent&) {
   // The dialog asks before it lets an existing file be replaced.
   wxFileDialog dialog(this, "Save file list", wxEmptyString, wxEmptyString, kListFileWildcard,
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  if (dialog.ShowModal() == wxID_OK) model_.save_list(dialog.GetPath().utf8_string());
+  if (dialog.ShowModal() == wxID_OK) save_list(dialog.GetPath().utf8_string());
 }
 
 void FileListPanel::on_load_list(wxCommandEvent&) {
   wxFileDialog dialog(this, "Load file list", wxEmptyString, wxEmptyString, kListFileWildcard, wxFD_OPEN);
-  if (dialog.ShowModal() == wxID_OK) model_.load_list(dialog.GetPath().utf8_string());
+  if (dialog.ShowModal() == wxID_OK) load_list(dialog.GetPath().utf8_string());
 }
 
 void FileListPanel::update_file_status(const std::string& path, const std::string& status) {

@@ -40,6 +40,10 @@ class FileListPanel : public wxPanel, private FileListUi {
   void on_add_files(wxCommandEvent& event);
   void on_add_folder(wxCommandEvent& event);
   void add_files_to_list(const std::vector<std::string>& file_paths);
+  // What Add Folder, Save list and Load list do with the folder or file chosen.
+  void scan_folder(const std::string& folder_path);
+  void save_list(const std::string& list_path) { model_.save_list(list_path); }
+  void load_list(const std::string& list_path) { model_.load_list(list_path); }
   // The folder walk over the engine's formats; reads no record, so any thread may run it.
   std::optional<std::vector<std::string>> add_folder_files(const std::string& folder_path,
                                                            const ScanProgressCallback& progress_callback = {},
