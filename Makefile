@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps build test run demo sanitize bench clean
+.PHONY: deps build test run demo sanitize bench install clean
 
 deps:
 	@scripts/deps
@@ -28,6 +28,11 @@ sanitize:
 bench: build
 	@scripts/deps --bench
 	@bench/run-all $(BUILD)
+
+# Installs under PREFIX (default /usr/local), staged below DESTDIR when given.
+PREFIX ?= /usr/local
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD) build-sanitize out

@@ -8,6 +8,8 @@
 #include <wx/statusbr.h>
 
 #include "app/app_icon.h"
+#include "app/help_dialog.h"
+#include "app/open_paths.h"
 #include "app/output_panel.h"
 #include "app/wx_run_view.h"
 #include "batch/page_files.h"
@@ -69,6 +71,8 @@ MainFrame::MainFrame()
   stack->Add(output_panel, 0, wxEXPAND | wxALL, 10);
   main_panel->SetSizer(stack);
 
+  // Files dropped from a file manager join the list as if chosen with Add Files.
+  file_panel->list_ctrl->SetDropTarget(new PathDropTarget(*this));
   add_files_btn->Bind(wxEVT_BUTTON, &filelist::FileListPanel::on_add_files, file_panel);
   add_folder_btn->Bind(wxEVT_BUTTON, &filelist::FileListPanel::on_add_folder, file_panel);
 
@@ -146,9 +150,15 @@ bool MainFrame::Destroy() {
   return wxFrame::Destroy();
 }
 
-// Help and About come with their own dialogs; until then the items do nothing.
-void MainFrame::on_help(wxCommandEvent&) {}
-void MainFrame::on_about(wxCommandEvent&) {}
+void MainFrame::on_help(wxCommandEvent&) {
+  HelpDialog dialog(this);
+  dialog.ShowModal();
+}
+
+void MainFrame::on_about(wxCommandEvent&) {
+  AboutDialog dialog(this);
+  dialog.ShowModal();
+}
 
 std::vector<std::string> MainFrame::_split_pdf_pages(const std::string& pdf_path, const std::string& output_folder) {
   return batch::split_pdf_pages(*converter, pdf_path, output_folder, std::make_shared<RunOutputs>());

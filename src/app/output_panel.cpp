@@ -3,11 +3,13 @@
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/dirdlg.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include "app/main_frame.h"
 #include "app/wx_run_view.h"
@@ -62,6 +64,9 @@ OutputPanel::OutputPanel(wxWindow* parent, MainFrame* main_frame) : wxPanel(pare
   browse_btn->SetForegroundColour(*wxWHITE);
   folder_row->Add(output_folder, 1, wxLEFT, 10);
   folder_row->Add(browse_btn, 0, wxRIGHT, 10);
+  open_folder_btn = new wxButton(inside, wxID_ANY, wxString::FromUTF8("📂"), wxDefaultPosition, wxSize(45, -1));
+  open_folder_btn->SetToolTip("Open the output folder in the file manager");
+  folder_row->Add(open_folder_btn, 0, wxRIGHT, 10);
   rows->Add(folder_row, 0, wxEXPAND | wxTOP | wxBOTTOM, 5);
   rows->AddSpacer(5);
 
@@ -78,6 +83,10 @@ OutputPanel::OutputPanel(wxWindow* parent, MainFrame* main_frame) : wxPanel(pare
   browse_btn->Bind(wxEVT_BUTTON, &OutputPanel::on_browse_folder, this);
   settings_btn->Bind(wxEVT_BUTTON, &OutputPanel::on_settings, this);
   start_btn->Bind(wxEVT_BUTTON, &OutputPanel::on_start, this);
+  open_folder_btn->Bind(wxEVT_BUTTON, &OutputPanel::on_open_folder, this);
+  // Checked when idle: the folder appears with a run, or when typed or chosen.
+  open_folder_btn->Bind(wxEVT_UPDATE_UI,
+                        [this](wxUpdateUIEvent& event) { event.Enable(wxDirExists(output_folder->GetValue())); });
 }
 
 void OutputPanel::on_browse_folder(wxCommandEvent&) {
@@ -89,6 +98,14 @@ void OutputPanel::on_browse_folder(wxCommandEvent&) {
 void OutputPanel::on_settings(wxCommandEvent&) {
   settings_dialog::SettingsDialog dialog(main_frame, main_frame->converter->settings);
   dialog.ShowModal();
+}
+
+void OutputPanel::on_open_folder(wxCommandEvent&) {
+  const wxString folder = output_folder->GetValue();
+  // xdg-open with the folder as its one argument; no shell reads the path.
+  if (!wxLaunchDefaultApplication(folder))
+    filelist::show_box(main_frame, {"Open Folder", "The output folder could not be opened:\n" + folder.utf8_string(),
+                                    batch::Icon::Warning});
 }
 
 void OutputPanel::on_start(wxCommandEvent&) {

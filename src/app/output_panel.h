@@ -22,11 +22,14 @@ class OutputPanel : public wxPanel {
   wxButton* settings_btn = nullptr;
   wxTextCtrl* output_folder = nullptr;
   wxButton* browse_btn = nullptr;
+  // Opens the output folder in the file manager; usable while the folder exists.
+  wxButton* open_folder_btn = nullptr;
   wxButton* start_btn = nullptr;
 
   void on_browse_folder(wxCommandEvent& event);
   void on_settings(wxCommandEvent& event);
   void on_start(wxCommandEvent& event);
+  void on_open_folder(wxCommandEvent& event);
 };
 
 }  // namespace talvorin::app

@@ -16,6 +16,7 @@
 #include "app/app_icon.h"
 #include "app/output_panel.h"
 #include "gui/gui_test_support.h"
+#include "gui/main_frame_fixture.h"
 #include "support/test_support.h"
 
 namespace talvorin::app {
@@ -25,20 +26,9 @@ using test::DialogRecorder;
 using test::pump;
 using test::window_labelled;
 
-class MainFrameTest : public testing::Test {
+class MainFrameTest : public test::WithMainFrame {
  protected:
-  void SetUp() override {
-    frame = new MainFrame();
-    frame->Show();
-    pump();
-  }
-  void TearDown() override {
-    frame->Destroy();
-    pump();
-  }
-
   DialogRecorder dialogs;
-  MainFrame* frame = nullptr;
 };
 
 TEST_F(MainFrameTest, IsNamedAndSizedAsTheProduct) {

@@ -22,6 +22,7 @@
 #include "converter/output_naming.h"
 #include "converter/pdf_converter.h"
 #include "gui/gui_test_support.h"
+#include "gui/main_frame_fixture.h"
 #include "support/pdf_fixtures.h"
 #include "support/test_support.h"
 
@@ -66,18 +67,8 @@ SettingValues all_changed() {
           {"page_margins", "Large (1.5 inch)"s}};
 }
 
-class SettingsDialogTest : public testing::Test {
+class SettingsDialogTest : public test::WithMainFrame {
  protected:
-  void SetUp() override {
-    frame = new app::MainFrame();
-    frame->Show();
-    pump();
-  }
-  void TearDown() override {
-    frame->Destroy();
-    pump();
-  }
-
   ConversionSettings& record() { return frame->converter->settings; }
   SettingValues record_values() { return SettingsFile::values_of(record()); }
   // Presses "⚙ Settings" and lets act play the user while the dialog is open.
@@ -87,7 +78,6 @@ class SettingsDialogTest : public testing::Test {
   }
 
   SettingsDialogDriver driver;
-  app::MainFrame* frame = nullptr;
   test::TempDir dir;
 };
 
