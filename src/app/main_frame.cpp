@@ -13,6 +13,9 @@
 #include "app/open_paths.h"
 #include "app/output_panel.h"
 #include "app/wx_run_view.h"
+#include "batch/page_files.h"
+#include "batch/run_texts.h"
+#include "converter/output_naming.h"
 #include "converter/pdf_converter.h"
 #include "library_installer/dialogs/install_progress_dialog.h"
 #include "library_installer/dialogs/system_library_dialog.h"
@@ -159,6 +162,14 @@ void MainFrame::on_help(wxCommandEvent&) {
 void MainFrame::on_about(wxCommandEvent&) {
   AboutDialog dialog(this);
   dialog.ShowModal();
+}
+
+std::vector<std::string> MainFrame::_split_pdf_pages(const std::string& pdf_path, const std::string& output_folder) {
+  return batch::split_pdf_pages(*converter, pdf_path, output_folder, std::make_shared<RunOutputs>());
+}
+
+std::string MainFrame::_combine_pdfs(const std::vector<std::string>& paths, const std::string& output_folder) {
+  return batch::combine_pdfs(*converter, paths, output_folder, std::make_shared<RunOutputs>());
 }
 
 void MainFrame::check_missing_libraries() {

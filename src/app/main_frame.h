@@ -52,6 +52,10 @@ class MainFrame : public wxFrame, public filelist::FileListHost {
   void on_help(wxCommandEvent& event);
   void on_about(wxCommandEvent& event);
 
+  // Page split and combine of the run's PDFs (the run calls them on its worker thread).
+  std::vector<std::string> _split_pdf_pages(const std::string& pdf_path, const std::string& output_folder);
+  std::string _combine_pdfs(const std::vector<std::string>& paths, const std::string& output_folder);
+
   // The start-up check for missing back-ends.
   void check_missing_libraries();
   // A conversion failed for want of a system library.
