@@ -24,3 +24,20 @@ best_of_3() {
   done
   echo "$best"
 }
+
+# A back-end folder DIR holding links to every module of BUILD but the HTML
+# renderers: the routes that lay text out themselves.
+modules_without_renderers() {
+  local build=$1 dir=$2 module
+  mkdir -p "$dir"
+  for module in "$build"/bin/backends/*.so; do
+    [[ $module == *html-renderer* || $module == *html-command-renderer* ]] || ln -s "$(realpath "$module")" "$dir/"
+  done
+}
+
+# soffice converting files to PDF into $work/soffice in one call, with the profile
+# in $work/profile.
+soffice_to_pdf() {
+  rm -rf "$work/soffice"
+  soffice -env:UserInstallation="file://$work/profile" --headless --convert-to pdf --outdir "$work/soffice" "$@"
+}

@@ -145,9 +145,11 @@ void InstanceLock::release() {
 }
 
 void InstanceLock::release_at_exit() {
-  static const bool registered = std::atexit([] {
+  // Both ways out: a signal or a close during a conversion ends by quick_exit.
+  static const auto release = [] {
     if (g_released_at_exit) g_released_at_exit->release();
-  }) == 0;
+  };
+  static const bool registered = std::atexit(release) == 0 && std::at_quick_exit(release) == 0;
   (void)registered;
   g_released_at_exit = this;
 }

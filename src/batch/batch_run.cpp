@@ -10,6 +10,7 @@
 
 #include "batch/batch_engine.h"
 #include "batch/failure_classifier.h"
+#include "batch/page_files.h"
 #include "batch/run_texts.h"
 #include "batch/watchdog.h"
 #include "library_installer/load_check.h"
@@ -44,6 +45,15 @@ ConversionOutcome convert_now(const Convert& convert) {
   }
 }
 
+// What the run does with the converted PDFs, taken once as it begins.
+enum class PageMode { AsConverted, Split, Combine };
+
+PageMode page_mode(const std::string& multipage) {
+  if (multipage == "Combine all pages") return PageMode::Combine;
+  if (multipage == "One page per file") return PageMode::Split;
+  return PageMode::AsConverted;
+}
+
 // One run. Its files are converted by engine.jobs lanes at once, each lane a worker
 // thread that takes the next file in turn (one lane: the files one after another).
 // A lane lives on whichever thread holds it: its worker, or after an overrun the
@@ -63,6 +73,7 @@ class Run : public std::enable_shared_from_this<Run> {
     guarded(*lane, [&] {
       const std::size_t total = files_.size();
       view_->update_status_bar(texts::converting_files(total), texts::files_in_list(total));
+      mode_ = page_mode(engine_.converter->settings.get_string("multipage"));
       const std::size_t lanes = std::clamp<std::size_t>(engine_.jobs, 1, std::max<std::size_t>(total, 1));
       lanes_running_ = lanes;
       for (std::size_t k = 1; k < lanes; ++k)
@@ -153,11 +164,55 @@ class Run : public std::enable_shared_from_this<Run> {
     }
   }
 
-  // Split and combine are not built yet: every mode keeps each result as converted.
+  // Called in the files' order under the report lock, so page files and the combine
+  // list follow the inputs' order whichever lane finished first.
   void converted(const RunFile& file, const std::string& output, double seconds) {
+    if (mode_ == PageMode::Split && split_into_pages(file, output, seconds)) return;
     view_->update_file_status(file.path, texts::kCompleted);
     view_->file_converted(file.path, output, seconds);
     ++success_count_;
+    if (mode_ == PageMode::Combine) to_combine_.push_back(output);
+  }
+
+  // False when the PDF stays as converted: one page, or the split failed (which the
+  // user is not told; the whole PDF is still there).
+  bool split_into_pages(const RunFile& file, const std::string& output, double seconds) {
+    if (!output.ends_with(".pdf")) return false;
+    std::vector<std::string> pages;
+    try {
+      pages = split_pdf_pages(*engine_.converter, output, folder_, outputs_);
+    } catch (const std::exception&) {
+      return false;
+    }
+    if (pages.size() <= 1) return false;
+    std::error_code ec;
+    fs::remove(output, ec);
+    view_->update_file_status(file.path, texts::split_into(pages.size()));
+    view_->file_split(file.path, pages, seconds);
+    success_count_ += pages.size();
+    return true;
+  }
+
+  // True when the run's PDFs were combined into one, which then replaced them.
+  bool combine() {
+    if (mode_ != PageMode::Combine || to_combine_.size() <= 1) return false;
+    const std::string total = texts::files_in_list(files_.size());
+    view_->update_status_bar(texts::kCombiningPdfs, total);
+    std::string combined;
+    try {
+      combined = combine_pdfs(*engine_.converter, to_combine_, folder_, outputs_);
+    } catch (const std::exception& e) {
+      view_->show_box(texts::combine_error(e.what()));
+      view_->combine_failed(e.what());
+      return false;
+    }
+    for (const std::string& path : to_combine_) {
+      std::error_code ec;
+      fs::remove(path, ec);
+    }
+    view_->update_status_bar(texts::combined_files(to_combine_.size()), total);
+    view_->files_combined(combined);
+    return true;
   }
 
   void failed(const RunFile& file, const std::string& message, double seconds) {
@@ -183,12 +238,13 @@ class Run : public std::enable_shared_from_this<Run> {
   }
 
   void finish() {
+    std::lock_guard lock(report_mutex_);
+    const bool combined = combine();
     view_->update_status_bar_with_list_count(texts::kConversionCompleted);
     view_->enable_start();
-    if (engine_.converter->settings.get_bool("show_notification")) {
-      std::lock_guard lock(report_mutex_);
-      view_->show_box(texts::conversion_complete(success_count_, files_.size()));
-    }
+    if (engine_.converter->settings.get_bool("show_notification"))
+      view_->show_box(combined ? texts::conversion_combined(success_count_)
+                               : texts::conversion_complete(success_count_, files_.size()));
     mark_ended();
   }
 
@@ -230,6 +286,9 @@ class Run : public std::enable_shared_from_this<Run> {
   std::vector<std::optional<ConversionOutcome>> outcomes_;  // ended, not yet told
   std::size_t next_report_ = 0;
   std::size_t success_count_ = 0;
+  PageMode mode_ = PageMode::AsConverted;
+  // Combine mode: the converted PDFs in the inputs' order.
+  std::vector<std::string> to_combine_;
 
   std::mutex end_mutex_;
   std::condition_variable end_changed_;

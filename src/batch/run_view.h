@@ -40,6 +40,13 @@ class RunView {
   // window has nothing more to show.
   virtual void file_converted(const std::string& /*path*/, const std::string& /*output*/, double /*seconds*/) {}
   virtual void file_failed(const std::string& /*path*/, const std::string& /*message*/, double /*seconds*/) {}
+  // A converted file split into page files, in page order; they replace its PDF.
+  virtual void file_split(const std::string& /*path*/, const std::vector<std::string>& /*pages*/,
+                          double /*seconds*/) {}
+  // The run's PDFs combined into one file, which replaces them; or the combine failed
+  // and they stay.
+  virtual void files_combined(const std::string& /*combined*/) {}
+  virtual void combine_failed(const std::string& /*message*/) {}
 };
 
 }  // namespace talvorin::batch

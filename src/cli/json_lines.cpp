@@ -9,15 +9,34 @@
 
 namespace talvorin::cli {
 
-std::string json_line(const FileOutcome& outcome) {
+namespace {
+
+template <class T>
+nlohmann::ordered_json or_null(const std::optional<T>& value) {
+  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
+std::string line_of(nlohmann::ordered_json input, const std::optional<std::string>& output, const std::string& message,
+                    nlohmann::ordered_json seconds, const std::optional<int>& pages) {
   nlohmann::ordered_json line;
-  line["input"] = outcome.input;
-  line["status"] = outcome.output ? "ok" : "error";
-  line["output"] = outcome.output ? nlohmann::ordered_json(*outcome.output) : nullptr;
-  line["message"] = outcome.message;
-  line["seconds"] = std::round(outcome.seconds * 1000) / 1000;  // milliseconds are plenty
-  line["pages"] = outcome.pages ? nlohmann::ordered_json(*outcome.pages) : nullptr;
+  line["input"] = std::move(input);
+  line["status"] = output ? "ok" : "error";
+  line["output"] = or_null(output);
+  line["message"] = message;
+  line["seconds"] = std::move(seconds);
+  line["pages"] = or_null(pages);
   return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace
+
+std::string json_line(const FileOutcome& outcome) {
+  const double seconds = std::round(outcome.seconds * 1000) / 1000;  // milliseconds are plenty
+  return line_of(outcome.input, outcome.output, outcome.message, seconds, outcome.pages);
+}
+
+std::string json_combined_line(const CombinedOutcome& outcome) {
+  return line_of(nullptr, outcome.output, outcome.message, nullptr, outcome.pages);
 }
 
 PageCounter page_counter(const BackendRegistry& registry) {

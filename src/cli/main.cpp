@@ -1,6 +1,4 @@
 // talvorin-convert: the batch run of the app, in a terminal.
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,16 +6,15 @@
 #include <iostream>
 #include <memory>
 #include <stdexcept>
-#include <thread>
 
 #include "batch/batch_run.h"
 #include "batch/watchdog.h"
 #include "cli/cli_options.h"
 #include "cli/file_lists.h"
+#include "cli/input_files.h"
 #include "cli/json_lines.h"
 #include "cli/terminal_view.h"
 #include "converter/backend_registry.h"
-#include "converter/file_names.h"
 #include "converter/output_naming.h"
 #include "converter/pdf_converter.h"
 
@@ -37,24 +34,10 @@ void list_backends(const BackendRegistry& registry) {
   }
 }
 
-// Ctrl-C, a closed terminal or a kill end the run the quick way: its unfinished
-// outputs are removed, and the renderers' programs and folders go with it. Called
-// before any thread starts, so that every thread leaves these signals to this one.
-void end_quickly_on_signals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
-  ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::thread([signals] {
-    int received = 0;
-    if (::sigwait(&signals, &received) == 0) end_process_now(128 + received);
-  }).detach();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  end_quickly_on_signals();
+  end_process_on_signals();
   cli::Options options;
   try {
     options = cli::parse_options({argv + 1, argv + argc});
@@ -94,15 +77,14 @@ int main(int argc, char** argv) {
     std::cerr << "talvorin-convert: the file list names no files\n";
     return 0;
   }
-  std::vector<batch::RunFile> files;
-  for (const auto& input : inputs) files.push_back({input, file_name_of(input)});
+  auto converter = std::make_shared<PDFConverter>(registry);
+  converter->settings.set_all(options.settings);
+  const std::vector<batch::RunFile> files = cli::input_files(inputs, converter->supported_formats, stderr);
   if (auto box = batch::check_run_start(files, options.output_dir)) {
     std::fprintf(stderr, "[%s] %s\n", box->title.c_str(), box->text.c_str());
     return 2;
   }
 
-  auto converter = std::make_shared<PDFConverter>(registry);
-  converter->settings.set_all(options.settings);
   auto view = std::make_shared<cli::TerminalView>(files.size(), stdout, stderr, ::isatty(STDERR_FILENO) != 0,
                                                   options.json ? cli::page_counter(*registry) : cli::PageCounter());
   batch::convert_files(converter, files, options.output_dir, view, cli::jobs_to_run(options));

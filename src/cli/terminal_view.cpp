@@ -82,17 +82,52 @@ void TerminalView::file_failed(const std::string& path, const std::string& messa
     print_outcome("ERROR " + path + ": " + message + "\n");
 }
 
-void TerminalView::print_outcome(const std::string& line) {
-  ++finished_;
-  clear_progress();  // the bar and the line may share one terminal
+// In JSON lines one object still stands for the input: its first page file, and the
+// number of page files.
+void TerminalView::file_split(const std::string& path, const std::vector<std::string>& pages, double seconds) {
+  std::lock_guard lock(mutex_);
+  if (json_pages_) {
+    print_outcome(json_line({path, pages.front(), "", seconds, static_cast<int>(pages.size())}));
+    return;
+  }
+  std::string lines;
+  for (const std::string& page : pages) lines += "OK " + path + " -> " + page + "\n";
+  print_outcome(lines);
+}
+
+// Not an input's outcome: the bar stays as it is.
+void TerminalView::files_combined(const std::string& combined) {
+  std::lock_guard lock(mutex_);
+  clear_progress();
+  const std::string line = json_pages_ ? json_combined_line({combined, json_pages_(combined)})
+                                       : "COMBINED " + combined + "\n";
   std::fputs(line.c_str(), out_);
+  std::fflush(out_);
+  draw_progress();
+}
+
+// The box has said why; JSON lines say it on standard output too.
+void TerminalView::combine_failed(const std::string& message) {
+  std::lock_guard lock(mutex_);
+  combine_failed_ = true;
+  if (!json_pages_) return;
+  clear_progress();
+  std::fputs(json_combined_line({std::nullopt, std::nullopt, message}).c_str(), out_);
+  std::fflush(out_);
+  draw_progress();
+}
+
+void TerminalView::print_outcome(const std::string& lines) {
+  ++finished_;
+  clear_progress();  // the bar and the lines may share one terminal
+  std::fputs(lines.c_str(), out_);
   std::fflush(out_);
   draw_progress();
 }
 
 bool TerminalView::all_converted() const {
   std::lock_guard lock(mutex_);
-  return failed_ == 0;
+  return failed_ == 0 && !combine_failed_;
 }
 
 void TerminalView::print_block(const std::string& title, const std::string& text) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "converter/backend_registry.h"
 #include "converter/strings.h"
 
 namespace talvorin::messages {
@@ -59,6 +60,11 @@ std::string install_hint(const std::vector<std::string>& backends) {
   return hint;
 }
 
+std::string required_for(std::string_view backend, std::string_view task) {
+  return package_name(backend) + " is required for " + std::string(task) + ". Install with: " +
+         install_hint({std::string(backend)});
+}
+
 std::string gtk_explanation(const std::vector<std::string>& fallback_backends) {
   return "\n\n" + package_name("html-renderer") + " requires GTK+ runtime libraries on Windows.\n" +
          "Install GTK+ from: " + std::string(kGtkRuntimeProjectPage) + "\n" + "Or use " +
@@ -68,6 +74,13 @@ std::string gtk_explanation(const std::vector<std::string>& fallback_backends) {
 bool mentions_gtk(std::string_view load_error) {
   const std::string text = to_lower(load_error);
   return contains(text, "gobject") || contains(text, "gtk");
+}
+
+std::string missing_renderer_tail(const BackendRegistry& backends, const std::vector<std::string>& to_install,
+                                  const std::vector<std::string>& fallback) {
+  if (!backends.available("html-renderer") && mentions_gtk(backends.load_error("html-renderer")))
+    return gtk_explanation(fallback);
+  return " Install with: " + install_hint(to_install);
 }
 
 }  // namespace talvorin::messages

@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+namespace talvorin {
+class BackendRegistry;
+}
+
 namespace talvorin::messages {
 
 // The installer's install command as it stands in every install hint.
@@ -35,11 +39,21 @@ const std::vector<std::string>& backends_with_packages();
 // "apt-get install" and the packages of the given back-ends.
 std::string install_hint(const std::vector<std::string>& backends);
 
+// "{package} is required for {task}. Install with: {install hint}": why a task that
+// needs a missing back-end cannot be done ("splitting PDFs").
+std::string required_for(std::string_view backend, std::string_view task);
+
 // The tail added to a missing-back-end message when the HTML renderer's load error
 // points at GTK; its install hint names the packages of fallback_backends.
 std::string gtk_explanation(const std::vector<std::string>& fallback_backends);
 
 // Whether a load error text names GTK ("gobject" or "gtk", any case).
 bool mentions_gtk(std::string_view load_error);
+
+// The end of a message that asks for the HTML renderer: the GTK explanation (its hint
+// naming the fallback back-ends) when the renderer failed to load for want of GTK,
+// otherwise " Install with: " and the install hint for to_install.
+std::string missing_renderer_tail(const BackendRegistry& backends, const std::vector<std::string>& to_install,
+                                  const std::vector<std::string>& fallback = {"pdf-layout"});
 
 }  // namespace talvorin::messages

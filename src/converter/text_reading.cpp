@@ -4,16 +4,13 @@
 
 #include "backends/api/pdf_layout.h"
 #include "backends/common/utf8.h"
+#include "converter/strings.h"
 
 namespace talvorin {
 
 namespace {
 
 constexpr double kParagraphSpace = 7.2;  // 0.1 inch
-
-bool is_blank(std::string_view line) {
-  return line.find_first_not_of(" \t\v\f\r\n") == std::string_view::npos;
-}
 
 }  // namespace
 
@@ -44,6 +41,30 @@ std::string read_text_file(const std::string& path) {
   std::string text = read_file_bytes(path);
   drop_invalid_utf8_in_place(text);
   return text;
+}
+
+std::vector<std::string> read_first_lines(const std::string& path, std::size_t count) {
+  std::filebuf file;
+  if (!file.open(path, std::ios::in | std::ios::binary)) throw file_error(errno, path);
+  std::vector<std::string> lines;
+  std::string line;
+  using Traits = std::filebuf::traits_type;
+  while (lines.size() < count) {
+    const Traits::int_type c = file.sbumpc();
+    if (Traits::eq_int_type(c, Traits::eof())) {
+      if (!line.empty()) lines.push_back(std::move(line));
+      break;
+    }
+    if (c != '\r' && c != '\n') {
+      line += Traits::to_char_type(c);
+      continue;
+    }
+    if (c == '\r' && file.sgetc() == '\n') file.sbumpc();
+    lines.push_back(std::move(line));
+    line.clear();
+  }
+  for (auto& l : lines) drop_invalid_utf8_in_place(l);
+  return lines;
 }
 
 void for_each_line(std::string_view text, const std::function<void(std::string_view)>& take) {

@@ -19,6 +19,10 @@ class FlowDocument;
 // std::runtime_error with the system's reason and the path when it cannot be read.
 std::string read_text_file(const std::string& path);
 
+// The first count lines of the file, read no further than they reach, as UTF-8
+// with invalid byte sequences dropped; lines end as for_each_line ends them.
+std::vector<std::string> read_first_lines(const std::string& path, std::size_t count);
+
 // Drops every byte sequence that is not valid UTF-8.
 std::string drop_invalid_utf8(std::string_view bytes);
 void drop_invalid_utf8_in_place(std::string& bytes);

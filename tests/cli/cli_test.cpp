@@ -399,5 +399,113 @@ TEST(CliJsonTest, JsonLinesParseAndMatchTheFilesWritten) {
   EXPECT_NE(r.err.find("Successfully converted: 3 out of 4 file(s)."), std::string::npos) << "boxes stay on stderr";
 }
 
+std::vector<nlohmann::json> json_objects(const std::string& out) {
+  std::istringstream lines(out);
+  std::vector<nlohmann::json> objects;
+  for (std::string text; std::getline(lines, text);) objects.push_back(nlohmann::json::parse(text));
+  return objects;
+}
+
+// A folder named in --files-from is walked like one on the command line; under split
+// and combine each input still has one object, in order, and a combine one more.
+TEST(CliJsonTest, SplitAndCombinedRunsFromAListWithAFolder) {
+  TempDir in;
+  const std::string a = in.write("tree/a.pdf", test::make_pdf({{.text = "A"}, {.text = "B"}, {.text = "C"}}));
+  const std::string b = in.write("tree/b.pdf", test::make_pdf({{.text = "D"}}));
+  in.write("tree/skip.gz", "x");
+  const std::string c = in.write("c.pdf", test::make_pdf({{.text = "E"}, {.text = "F"}}));
+  const std::string list = in.write("list", in / "tree" + '\0' + c + '\0');
+
+  TempDir split;
+  auto r = convert({"--json", "-j", "2", "-0", "--files-from", list, "-o", split.path(), "--set",
+                    "multipage=One page per file"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  auto objects = json_objects(r.out);
+  ASSERT_EQ(objects.size(), 3u) << r.out;
+  const std::vector<std::tuple<std::string, std::string, int>> expected = {
+      {a, split / "a_page_01.pdf", 3}, {b, split / "b.pdf", 1}, {c, split / "c_page_01.pdf", 2}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto& [input, output, pages] = expected[i];
+    EXPECT_EQ(objects[i]["input"], input);
+    EXPECT_EQ(objects[i]["status"], "ok");
+    EXPECT_EQ(objects[i]["output"], output);
+    EXPECT_EQ(objects[i]["pages"], pages);
+  }
+  EXPECT_EQ(split.files().size(), 6u);
+
+  TempDir combined;
+  r = convert({"--json", "-j", "2", "-0", "--files-from", list, "-o", combined.path(), "--set",
+               "multipage=Combine all pages"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  objects = json_objects(r.out);
+  ASSERT_EQ(objects.size(), 4u) << r.out;
+  EXPECT_EQ(objects[2]["input"], c);
+  EXPECT_EQ(objects[3], nlohmann::json::parse(R"({"input":null,"status":"ok","output":")" +
+                                              (combined / "Combined.pdf") +
+                                              R"(","message":"","seconds":null,"pages":6})"));
+  EXPECT_EQ(test::pdf_text(combined / "Combined.pdf"), "A\n\n\fB\n\n\fC\n\n\fD\n\n\fE\n\n\fF\n\n\f");
+}
+
+}  // namespace
+}  // namespace talvorin
+
+namespace talvorin {
+namespace {
+
+TEST(CliPagesTest, SplitsEachPdfIntoItsPages) {
+  TempDir in, out;
+  const std::string three = in.write("Report.pdf", test::make_pdf({{.text = "A"}, {.text = "B"}, {.text = "C"}}));
+  const std::string one = in.write("Note.pdf", test::make_pdf({{}}));
+  auto r = convert({"-o", out.path(), "--set", "multipage=One page per file", three, one});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "OK " + three + " -> " + out / "Report_page_01.pdf\n" + "OK " + three + " -> " +
+                       out / "Report_page_02.pdf\n" + "OK " + three + " -> " + out / "Report_page_03.pdf\n" +
+                       "OK " + one + " -> " + out / "Note.pdf\n");
+  EXPECT_EQ(r.err, "[Conversion Complete] Conversion completed!\n\nSuccessfully converted: 4 out of 2 file(s).\n");
+  EXPECT_EQ(out.files(), (std::vector<std::string>{"Note.pdf", "Report_page_01.pdf", "Report_page_02.pdf",
+                                                   "Report_page_03.pdf"}));
+  EXPECT_EQ(test::pdf_text(out / "Report_page_02.pdf"), "B\n\n\f");
+}
+
+TEST(CliPagesTest, CombinesTheRunIntoOnePdf) {
+  TempDir in, out;
+  const std::string a = in.write("a.pdf", test::make_pdf({{.text = "A"}}));
+  const std::string b = in.write("b.txt", "");
+  const std::string c = in.write("c.pdf", test::make_pdf({{.text = "C"}, {.text = "D"}}));
+  auto r = convert({"-o", out.path(), "--set", "multipage=Combine all pages", "--set", "combined_file=All of it",
+                    a, c});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "OK " + a + " -> " + out / "a.pdf\n" + "OK " + c + " -> " + out / "c.pdf\n" + "COMBINED " +
+                       out / "All of it.pdf\n");
+  EXPECT_EQ(r.err,
+            "[Conversion Complete] Conversion completed!\n\nSuccessfully converted and combined 2 file(s) into one "
+            "PDF.\n");
+  EXPECT_EQ(out.files(), std::vector<std::string>{"All of it.pdf"});
+  EXPECT_EQ(test::pdf_text(out / "All of it.pdf"), "A\n\n\fC\n\n\fD\n\n\f");
+  (void)b;
+}
+
+// A folder on the command line is walked as Add Folder walks it: its supported files,
+// folder by folder, links to folders not entered.
+TEST(CliFolderTest, AFolderStandsForItsSupportedFilesInWalkOrder) {
+  TempDir in, out;
+  const std::string top = in.write("tree/top.pdf", test::make_pdf({{}}));
+  in.write("tree/skip.gz", "x");
+  const std::string deep = in.write("tree/sub/deeper/Deep Ä.PDF", test::make_pdf({{}}));
+  in.write("outside/o.pdf", test::make_pdf({{}}));
+  fs::create_directory_symlink(in / "outside", in / "tree/link");
+  fs::create_directories(in / "empty");
+  auto r = convert({"-o", out.path(), in / "tree", in / "empty"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "OK " + top + " -> " + out / "top.pdf\n" + "OK " + deep + " -> " + out / "Deep Ä.pdf\n");
+  EXPECT_EQ(r.err,
+            "[No Files Found] No supported files found in the selected folder.\n\nFolder: " + in / "empty" + "\n" +
+                "[Conversion Complete] Conversion completed!\n\nSuccessfully converted: 2 out of 2 file(s).\n");
+
+  r = convert({"-o", out.path(), in / "empty"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.out.empty());
+}
+
 }  // namespace
 }  // namespace talvorin

@@ -51,5 +51,30 @@ TEST(TerminalViewTest, ProgressBarMakesWayForBlocksAndEndsWithTheRun) {
   std::fclose(err);
 }
 
+// JSON lines: a split input is one object, its first page file and the number of page
+// files; a combine adds an object of its own, with no input, whether it worked or not.
+TEST(TerminalViewTest, JsonLinesOfSplitAndCombinedRuns) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  {
+    TerminalView view(2, out, err, false, [](const std::string& pdf) { return std::optional<int>(pdf.size()); });
+    view.file_split("/in/a.pdf", {"/o/a_page_01.pdf", "/o/a_page_02.pdf"}, 1.25);
+    view.files_combined("/o/All.pdf");
+    EXPECT_TRUE(view.all_converted());
+    view.combine_failed("Error combining PDFs: broken");
+    EXPECT_FALSE(view.all_converted());
+  }
+  EXPECT_EQ(contents(out),
+            R"({"input":"/in/a.pdf","status":"ok","output":"/o/a_page_01.pdf","message":"","seconds":1.25,"pages":2})"
+            "\n"
+            R"({"input":null,"status":"ok","output":"/o/All.pdf","message":"","seconds":null,"pages":10})"
+            "\n"
+            R"({"input":null,"status":"error","output":null,"message":"Error combining PDFs: broken","seconds":null,"pages":null})"
+            "\n");
+  EXPECT_EQ(contents(err), "");
+  std::fclose(out);
+  std::fclose(err);
+}
+
 }  // namespace
 }  // namespace talvorin::cli

@@ -26,6 +26,14 @@ TEST(TextReadingTest, AllThreeLineEndsEndALine) {
   EXPECT_THAT(split_lines("a\r\rb"), ElementsAre("a", "", "b"));
 }
 
+TEST(TextReadingTest, FirstLinesStopAtTheCountAndEndLinesAsTheWholeFileDoes) {
+  test::TempDir dir;
+  const std::string file = dir.write("t.csv", "a\r\nb\rc\xff\n\nd\r");
+  EXPECT_THAT(read_first_lines(file, 3), ElementsAre("a", "b", "c"));
+  EXPECT_THAT(read_first_lines(file, 10), ElementsAre("a", "b", "c", "", "d"));
+  EXPECT_THROW(read_first_lines(dir / "none.csv", 1), std::runtime_error);
+}
+
 TEST(TextReadingTest, EscapesAmpersandFirst) { EXPECT_EQ(escape_markup("a<&>b &amp;"), "a&lt;&amp;&gt;b &amp;amp;"); }
 
 class RecordingDocument : public backends::FlowDocument {

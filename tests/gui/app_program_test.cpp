@@ -1,11 +1,13 @@
 // The program itself: started as a user would, on the tests' display.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <sys/stat.h>
 
 #include <filesystem>
 
 #include "app/instance_lock.h"
+#include "html/html_test_support.h"
 #include "support/test_support.h"
 
 namespace talvorin::app {
@@ -30,8 +32,10 @@ TEST(AppProgramTest, ShowsItsMainWindowAndEndsOnCtrlQ) {
   )sh";
   test::TempDir working;  // no icon.ico, nothing to trip over
   // Under the sanitizers GTK's leftovers at exit are not the program's to answer for.
+  test::TempDir runtime;  // its own instance guard: another start elsewhere must not refuse it
   const auto result = test::run({"timeout", "60", "bash", "-c", script, test::built_program("talvorin"), working.path()},
-                                {{"ASAN_OPTIONS", "detect_leaks=0"}});
+                                {{"ASAN_OPTIONS", "detect_leaks=0"}, {"HOME", working.path()},
+                                 {"XDG_RUNTIME_DIR", runtime.path()}, {"TMPDIR", runtime.path()}});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_NE(result.out.find("name: TALVORIN - File to PDF Converter"), std::string::npos) << result.out;
 }
@@ -179,6 +183,29 @@ TEST_F(SecondStartTest, ALockHeldByAnotherRunningProgramRefusesTheStartQuietly) 
   const auto result = run(script, work / "no-home");
   EXPECT_EQ(result.out, "status: 1\nwindows: 0\n") << result.err;
   EXPECT_EQ(test::read_file(lock), "1");
+}
+
+// Ctrl-C in its terminal or a kill end the app through its quick exit, with the
+// signal's status: had the signal itself ended it, the renderers' programs and
+// folders would be left behind.
+TEST(AppProgramTest, CtrlCAndSigtermEndItTheQuickWay) {
+  const std::string wait_for_window = R"sh(
+    for i in $(seq 400); do
+      xdotool search --onlyvisible --name "TALVORIN - File to PDF Converter" >/dev/null 2>&1 && exit 0
+      sleep 0.05
+    done
+    exit 1
+  )sh";
+  for (int signal : {SIGINT, SIGTERM}) {
+    test::TempDir working;
+    test::TempDir runtime;  // its own instance guard, as above
+    test::Started app({"bash", "-c", "cd \"$1\" && exec \"$0\"", test::built_program("talvorin"), working.path()},
+                      {{"ASAN_OPTIONS", "detect_leaks=0"}, {"HOME", working.path()},
+                       {"XDG_RUNTIME_DIR", runtime.path()}, {"TMPDIR", runtime.path()}});
+    ASSERT_EQ(test::run({"bash", "-c", wait_for_window}).status, 0) << "no window";
+    ::kill(app.pid(), signal);
+    EXPECT_EQ(app.wait(), 128 + signal) << "signal " << signal;  // -1: ended by the signal itself
+  }
 }
 
 }  // namespace

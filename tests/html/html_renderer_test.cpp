@@ -152,15 +152,26 @@ TEST_F(HtmlRendererTest, NothingIsFetchedFromTheNetwork) {
   ::close(listener);
 }
 
-TEST_F(HtmlRendererTest, MhtArchiveRenders) {
+// An archive brings its own parts; a file of this machine that it does not hold
+// stays out, like any page's.
+TEST_F(HtmlRendererTest, MhtArchiveRendersWithItsPartsAndNoOtherFile) {
+  TempDir elsewhere;
+  elsewhere.write("secret.txt", "TOPSECRET");
   const std::string archive =
       "From: <Saved by Blink>\r\nSubject: Test\r\nMIME-Version: 1.0\r\n"
       "Content-Type: multipart/related;\r\n\ttype=\"text/html\";\r\n\tboundary=\"----B----\"\r\n\r\n"
-      "------B----\r\nContent-Type: text/html\r\nContent-Location: file:///page.html\r\n\r\n"
-      "<html><body><h1>Archived page</h1></body></html>\r\n\r\n------B------\r\n";
+      "------B----\r\nContent-Type: text/html\r\nContent-Location: https://example.org/page.html\r\n\r\n"
+      "<html><body><h1>Archived page</h1><img src=\"https://example.org/green.svg\" width=\"120\">"
+      "<iframe src=\"file://" + (elsewhere / "secret.txt") + "\"></iframe></body></html>\r\n\r\n"
+      "------B----\r\nContent-Type: image/svg+xml\r\nContent-Location: https://example.org/green.svg\r\n\r\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">"
+      "<rect width=\"100\" height=\"100\" fill=\"#0f0\"/></svg>\r\n\r\n------B------\r\n";
   const std::string page = pages.write("saved.mht", archive);
   renderer->render_file(page, out / "a.pdf", {pages.path(), true});
-  EXPECT_NE(test::pdf_text(out / "a.pdf").find("Archived page"), std::string::npos);
+  const std::string text = test::pdf_text(out / "a.pdf");
+  EXPECT_NE(text.find("Archived page"), std::string::npos) << text;
+  EXPECT_EQ(text.find("TOPSECRET"), std::string::npos) << text;
+  EXPECT_GT(test::PagePixels(out / "a.pdf").count(kGreen), 1500);
 }
 
 TEST_F(HtmlRendererTest, AMissingFileFails) {

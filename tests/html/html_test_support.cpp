@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "converter/conversion_error.h"
 #include "support/test_support.h"
 
 extern char** environ;
@@ -143,6 +144,21 @@ void RecordingRenderer::render_text(std::string_view html, const std::string& ou
   calls.push_back({"text", std::string(html), o});
   if (failure_) throw std::runtime_error(*failure_);
   real_->render_text(html, output, o);
+}
+
+RecordingRenderer& RenderingConverterTest::record_renderer(std::optional<std::string> failure) {
+  recorder = std::make_unique<RecordingRenderer>(registry->get<backends::HtmlRenderer>(), failure);
+  registry->replace("html-renderer", static_cast<backends::HtmlRenderer*>(recorder.get()));
+  return *recorder;
+}
+
+std::string RenderingConverterTest::failure_of(const std::string& input) {
+  try {
+    convert(input);
+  } catch (const ConversionError& e) {
+    return e.what();
+  }
+  return "(no failure)";
 }
 
 }  // namespace talvorin::test

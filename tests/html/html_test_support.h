@@ -12,8 +12,15 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include <memory>
+
 #include "backends/api/html_command_renderer.h"
 #include "backends/api/html_renderer.h"
+#include "backends/api/pdf_layout.h"
+#include "converter/pdf_converter.h"
+#include "support/test_support.h"
 
 namespace talvorin::test {
 
@@ -90,6 +97,39 @@ class FailingCommandRenderer : public backends::HtmlCommandRenderer {
  public:
   void render_text(std::string_view, const std::string&) override { ++calls; throw std::runtime_error("wkhtmltopdf broke"); }
   int calls = 0;
+};
+
+// A layout whose documents cannot be made.
+class BrokenLayout : public backends::PdfLayout {
+ public:
+  Margins default_margins() const override { return {}; }
+  std::unique_ptr<backends::FlowDocument> create_document(const std::string&, PageSize,
+                                                          std::optional<Margins>) override {
+    throw std::runtime_error("layout broke");
+  }
+  void write_image_page(const std::string&, PageSize, Rect, const backends::ImageData&) override {
+    throw std::runtime_error("layout broke");
+  }
+};
+
+// Converters that render HTML, tried with a chosen set of back-ends.
+class RenderingConverterTest : public ::testing::Test {
+ protected:
+  void use(const std::vector<std::string>& names) {
+    registry = registry_with(names);
+    converter = std::make_unique<PDFConverter>(registry);
+  }
+  // Puts a recording stand-in in the renderer's place (forwarding to the real one).
+  RecordingRenderer& record_renderer(std::optional<std::string> failure = std::nullopt);
+  std::string convert(const std::string& input) { return converter->convert_to_pdf(input, out.path()); }
+  // The conversion's failure message, or "(no failure)".
+  std::string failure_of(const std::string& input);
+
+  std::shared_ptr<BackendRegistry> registry;
+  std::unique_ptr<PDFConverter> converter;
+  std::unique_ptr<RecordingRenderer> recorder;
+  BrokenLayout broken_layout;
+  TempDir in, out;
 };
 
 }  // namespace talvorin::test

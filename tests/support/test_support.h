@@ -2,8 +2,10 @@
 // registries that hold just the back-ends a case needs.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,19 @@ class TempDir {
   std::string path_;
 };
 
+// Sets an environment variable while it lives, then puts back what was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, const std::string& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> previous_;
+};
+
 struct CommandResult {
   int status = -1;  // exit status, or -1 when the program did not exit normally
   std::string out;
@@ -60,6 +75,8 @@ class SpawnArguments {
 CommandResult run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {});
 
 std::string read_file(const std::string& path);
+// The message of the exception action throws, or "(no failure)".
+std::string thrown_message(const std::function<void()>& action);
 // A program of the build (talvorin-convert, talvorin).
 std::string built_program(const std::string& name);
 std::string fixture(const std::string& name);

@@ -26,24 +26,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The tail of a missing-renderer message: the GTK explanation when the renderer's
-// load failure names GTK, otherwise the install hint.
-std::string missing_renderer_tail(const BackendRegistry& backends, const std::vector<std::string>& to_install) {
-  if (!backends.available("html-renderer") && messages::mentions_gtk(backends.load_error("html-renderer")))
-    return messages::gtk_explanation({"pdf-layout"});
-  return " Install with: " + messages::install_hint(to_install);
-}
-
 std::string no_html_route_message(const BackendRegistry& backends) {
   return messages::package_name("html-renderer") + ", " + messages::package_name("html-command-renderer") + ", or " +
          messages::package_name("pdf-layout") + " is required for HTML conversion." +
-         missing_renderer_tail(backends, {"html-renderer"});
+         messages::missing_renderer_tail(backends, {"html-renderer"});
 }
 
 std::string no_markdown_route_message(const BackendRegistry& backends) {
   return messages::package_name("html-renderer") + " or " + messages::package_name("pdf-layout") +
          " is required for Markdown conversion." +
-         missing_renderer_tail(backends, {"html-renderer", "markdown-converter"});
+         messages::missing_renderer_tail(backends, {"html-renderer", "markdown-converter"});
 }
 
 std::string folder_of(const std::string& input_path) { return fs::absolute(input_path).parent_path().string(); }
