@@ -14,6 +14,7 @@
 #include "app/instance_channel.h"
 #include "app/main_frame.h"
 #include "app/open_paths.h"
+#include "converter/backend_registry.h"
 #include "converter/output_naming.h"
 
 namespace talvorin::app {
@@ -67,6 +68,9 @@ App::App() = default;
 App::~App() = default;
 
 bool App::OnInit() {
+  // The back-ends load once, before anything else; whether pdf-pages loaded decides
+  // from here on whether runs can split and combine.
+  BackendRegistry::process();
   // Every argument is a file or folder to add; the base class's option parsing is skipped.
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(argv[i].utf8_string());

@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -12,9 +13,14 @@
 #include "app/open_paths.h"
 #include "app/output_panel.h"
 #include "app/wx_run_view.h"
+#include "batch/page_files.h"
 #include "batch/run_texts.h"
+#include "converter/output_naming.h"
 #include "converter/pdf_converter.h"
-#include "filelist/message_boxes.h"
+#include "library_installer/dialogs/install_progress_dialog.h"
+#include "library_installer/dialogs/system_library_dialog.h"
+#include "library_installer/install_texts.h"
+#include "library_installer/installation.h"
 
 namespace talvorin::app {
 
@@ -158,17 +164,39 @@ void MainFrame::on_about(wxCommandEvent&) {
   dialog.ShowModal();
 }
 
-// Installing missing back-ends at start-up comes with the installer.
-void MainFrame::check_missing_libraries() {}
-
-// Until the dedicated dialogs exist, both failures read like any other conversion error.
-void MainFrame::show_system_library_error(const std::string& file_name, const std::string& message) {
-  filelist::show_box(this, batch::texts::conversion_error(file_name, message));
+std::vector<std::string> MainFrame::_split_pdf_pages(const std::string& pdf_path, const std::string& output_folder) {
+  return batch::split_pdf_pages(*converter, pdf_path, output_folder, std::make_shared<RunOutputs>());
 }
 
-void MainFrame::show_install_dialog(const std::string& file_name, const std::vector<std::string>&,
+std::string MainFrame::_combine_pdfs(const std::vector<std::string>& paths, const std::string& output_folder) {
+  return batch::combine_pdfs(*converter, paths, output_folder, std::make_shared<RunOutputs>());
+}
+
+void MainFrame::check_missing_libraries() {
+  library_installer::start_silent_installation(converter->backends().dir(),
+                                               library_installer::load_into(converter->backend_registry()));
+}
+
+void MainFrame::show_system_library_error(const std::string& file_name, const std::string& message) {
+  library_installer::SystemLibraryDialog dialog(this, file_name, message);
+  dialog.ShowModal();
+}
+
+void MainFrame::show_install_dialog(const std::string& file_name, const std::vector<std::string>& packages,
                                     const std::string& message) {
-  show_system_library_error(file_name, message);
+  const batch::Box question = library_installer::texts::install_question(file_name, message, packages);
+  wxMessageDialog dialog(this, wxString::FromUTF8(question.text), wxString::FromUTF8(question.title),
+                         wxYES_NO | wxYES_DEFAULT | wxICON_QUESTION);
+  if (dialog.ShowModal() == wxID_YES) install_missing_libraries(packages, file_name);
+}
+
+void MainFrame::install_missing_libraries(const std::vector<std::string>& packages, const std::string& file_name) {
+  auto post = [view = run_view_](std::function<void()> call) {
+    view->post([call = std::move(call)](MainFrame&) { call(); });
+  };
+  library_installer::InstallProgressDialog dialog(this, packages, file_name, post,
+                                                  {.on_installed = library_installer::load_into(converter->backend_registry())});
+  dialog.ShowModal();
 }
 
 }  // namespace talvorin::app

@@ -52,13 +52,20 @@ class MainFrame : public wxFrame, public filelist::FileListHost {
   void on_help(wxCommandEvent& event);
   void on_about(wxCommandEvent& event);
 
+  // Page split and combine of the run's PDFs (the run calls them on its worker thread).
+  std::vector<std::string> _split_pdf_pages(const std::string& pdf_path, const std::string& output_folder);
+  std::string _combine_pdfs(const std::vector<std::string>& paths, const std::string& output_folder);
+
   // The start-up check for missing back-ends.
   void check_missing_libraries();
   // A conversion failed for want of a system library.
   void show_system_library_error(const std::string& file_name, const std::string& message);
-  // A conversion failed for want of installable back-ends.
+  // A conversion failed for want of installable back-ends: asks whether to install them.
   void show_install_dialog(const std::string& file_name, const std::vector<std::string>& packages,
                            const std::string& message);
+  // Installs the packages with the progress dialog; each back-end installed is used by
+  // the next conversion.
+  void install_missing_libraries(const std::vector<std::string>& packages, const std::string& file_name = {});
 
  private:
   void build_menu_bar();

@@ -10,8 +10,11 @@ void open_paths(MainFrame& frame, const std::vector<std::string>& paths) {
   std::vector<std::string> files;
   for (const std::string& path : paths) {
     std::error_code ec;
-    // Folders wait for the folder walk; a file that has gone is reported by the list.
-    if (!std::filesystem::is_directory(path, ec)) files.push_back(path);
+    // A folder is walked as Add Folder walks it; a file that has gone is reported by the list.
+    if (std::filesystem::is_directory(path, ec))
+      frame.file_panel->scan_folder(path);
+    else
+      files.push_back(path);
   }
   if (!files.empty()) frame.file_panel->add_files_to_list(files);
 }

@@ -12,7 +12,8 @@ namespace talvorin::app {
 
 class MainFrame;
 
-// Adds the files to the list as Add Files does, with the same checks and messages.
+// Adds the files to the list as Add Files does, with the same checks and messages; a
+// folder is scanned as Add Folder scans it.
 void open_paths(MainFrame& frame, const std::vector<std::string>& paths);
 
 // Takes files dropped onto a window and hands them to open, after the drop has ended

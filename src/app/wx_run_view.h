@@ -29,11 +29,12 @@ class WxRunView : public batch::RunView, public std::enable_shared_from_this<WxR
   void show_install_dialog(const std::string& file_name, const std::vector<std::string>& packages,
                            const std::string& message) override;
 
- private:
   // Queues call on the window's own event queue. The window detaches the view before
   // its queue is discarded, and a queued call looks again when it runs, so it never
   // reaches a window that is gone or going.
   void post(std::function<void(MainFrame&)> call);
+
+ private:
   MainFrame* attached_frame();
 
   std::mutex mutex_;

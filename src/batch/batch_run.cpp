@@ -8,6 +8,7 @@
 
 #include "batch/batch_engine.h"
 #include "batch/failure_classifier.h"
+#include "batch/page_files.h"
 #include "batch/run_texts.h"
 #include "batch/watchdog.h"
 #include "library_installer/load_check.h"
@@ -35,6 +36,15 @@ ConversionOutcome convert_now(const Convert& convert) {
   }
 }
 
+// What the run does with the converted PDFs, taken once as it begins.
+enum class PageMode { AsConverted, Split, Combine };
+
+PageMode page_mode(const std::string& multipage) {
+  if (multipage == "Combine all pages") return PageMode::Combine;
+  if (multipage == "One page per file") return PageMode::Split;
+  return PageMode::AsConverted;
+}
+
 // One run. It lives on whichever thread holds it: the worker, or after an overrun the
 // watchdog thread that took it over; the run passes from one to the next through the
 // watchdog's lock, so only one thread ever touches it at a time.
@@ -47,6 +57,7 @@ class Run : public std::enable_shared_from_this<Run> {
     guarded([&] {
       const std::size_t total = files_.size();
       view_->update_status_bar(texts::converting_files(total), texts::files_in_list(total));
+      mode_ = page_mode(engine_.converter->settings.get_string("multipage"));
       go_on_from(0);
     });
   }
@@ -109,11 +120,53 @@ class Run : public std::enable_shared_from_this<Run> {
       failed(files_[i], outcome.failure);
   }
 
-  // Split and combine are not built yet: every mode keeps each result as converted.
   void converted(const RunFile& file, const std::string& output) {
+    if (mode_ == PageMode::Split && split_into_pages(file, output)) return;
     view_->update_file_status(file.path, texts::kCompleted);
     view_->file_converted(file.path, output);
     ++success_count_;
+    if (mode_ == PageMode::Combine) to_combine_.push_back(output);
+  }
+
+  // False when the PDF stays as converted: one page, or the split failed (which the
+  // user is not told; the whole PDF is still there).
+  bool split_into_pages(const RunFile& file, const std::string& output) {
+    if (!output.ends_with(".pdf")) return false;
+    std::vector<std::string> pages;
+    try {
+      pages = split_pdf_pages(*engine_.converter, output, folder_, outputs_);
+    } catch (const std::exception&) {
+      return false;
+    }
+    if (pages.size() <= 1) return false;
+    std::error_code ec;
+    fs::remove(output, ec);
+    view_->update_file_status(file.path, texts::split_into(pages.size()));
+    view_->file_split(file.path, pages);
+    success_count_ += pages.size();
+    return true;
+  }
+
+  // True when the run's PDFs were combined into one, which then replaced them.
+  bool combine() {
+    if (mode_ != PageMode::Combine || to_combine_.size() <= 1) return false;
+    const std::string total = texts::files_in_list(files_.size());
+    view_->update_status_bar(texts::kCombiningPdfs, total);
+    std::string combined;
+    try {
+      combined = combine_pdfs(*engine_.converter, to_combine_, folder_, outputs_);
+    } catch (const std::exception& e) {
+      view_->show_box(texts::combine_error(e.what()));
+      view_->combine_failed(e.what());
+      return false;
+    }
+    for (const std::string& path : to_combine_) {
+      std::error_code ec;
+      fs::remove(path, ec);
+    }
+    view_->update_status_bar(texts::combined_files(to_combine_.size()), total);
+    view_->files_combined(combined);
+    return true;
   }
 
   void failed(const RunFile& file, const std::string& message) {
@@ -130,10 +183,12 @@ class Run : public std::enable_shared_from_this<Run> {
   void finish() {
     if (watchdog_) watchdog_->stop();
     watchdog_.reset();
+    const bool combined = combine();
     view_->update_status_bar_with_list_count(texts::kConversionCompleted);
     view_->enable_start();
     if (engine_.converter->settings.get_bool("show_notification"))
-      view_->show_box(texts::conversion_complete(success_count_, files_.size()));
+      view_->show_box(combined ? texts::conversion_combined(success_count_)
+                               : texts::conversion_complete(success_count_, files_.size()));
     mark_ended();
   }
 
@@ -161,7 +216,10 @@ class Run : public std::enable_shared_from_this<Run> {
   const std::shared_ptr<RunView> view_;
   // What this run has written: none of its later files replaces it.
   const std::shared_ptr<RunOutputs> outputs_ = std::make_shared<RunOutputs>();
+  PageMode mode_ = PageMode::AsConverted;
   std::size_t success_count_ = 0;
+  // Combine mode: the converted PDFs in run order.
+  std::vector<std::string> to_combine_;
   std::shared_ptr<Watchdog> watchdog_;
 
   std::mutex end_mutex_;

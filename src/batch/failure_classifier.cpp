@@ -8,6 +8,7 @@
 #include "converter/file_names.h"
 #include "converter/messages.h"
 #include "converter/strings.h"
+#include "library_installer/installer.h"
 
 namespace talvorin::batch {
 
@@ -96,8 +97,10 @@ Reaction classify_failure(const RunFile& file, const std::string& message, const
   if (messages::mentions_gtk(text) || contains(text, "cairo")) return SystemLibraryMissing{};
 
   std::vector<std::string> missing = missing_backends(extension);
+  // A name read from the message is offered for installation only when it is ours.
   if (missing.empty())
-    if (auto package = package_after_install_command(text)) missing.push_back(*package);
+    if (auto package = package_after_install_command(text); package && library_installer::is_installable_package(*package))
+      missing.push_back(*package);
   if (!missing.empty()) return BackendsMissing{std::move(missing)};
 
   return texts::conversion_error(file.name, message);

@@ -36,7 +36,8 @@ std::optional<std::string> package_after_install_command(const std::string& lowe
 std::string without_paths(const std::string& message, const std::vector<std::string>& paths);
 
 // Unsupported format, missing system library, missing back-end, or anything else: the
-// first that holds. missing_backends is asked only when the first two do not hold. The
+// first that holds. A package named after the install command counts only when it is
+// the package of one of our back-ends. missing_backends is asked only when the first two do not hold. The
 // words are looked for in the message without the file's path and the output folder.
 Reaction classify_failure(const RunFile& file, const std::string& message, const std::set<std::string>& supported,
                           const MissingBackends& missing_backends, const std::string& output_folder = {});

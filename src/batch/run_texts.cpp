@@ -10,6 +10,10 @@ std::string converting(std::size_t idx, std::size_t total) {
   return "Converting... (" + to_string(idx) + "/" + to_string(total) + ")";
 }
 
+std::string split_into(std::size_t pages) { return "✓ Split into " + to_string(pages) + " pages"; }
+
+std::string combined_files(std::size_t count) { return "Combined " + to_string(count) + " files into one PDF"; }
+
 std::string converting_files(std::size_t total) { return "Converting " + to_string(total) + " files..."; }
 
 std::string timeout_failure(long long seconds) {
@@ -38,6 +42,17 @@ Box unsupported_format(const std::string& extension, const std::string& name) {
 
 Box conversion_error(const std::string& name, const std::string& message) {
   return {"Conversion Error", "Error converting " + name + ":\n" + message, Icon::Error};
+}
+
+Box combine_error(const std::string& message) {
+  return {"Combine Error", "Error combining PDFs: " + message + "\n\nIndividual PDFs have been saved.", Icon::Warning};
+}
+
+Box conversion_combined(std::size_t converted) {
+  return {"Conversion Complete",
+          "Conversion completed!\n\nSuccessfully converted and combined " + to_string(converted) +
+              " file(s) into one PDF.",
+          Icon::Information};
 }
 
 Box conversion_complete(std::size_t converted, std::size_t total) {

@@ -39,6 +39,12 @@ class RunView {
   // For views that report each file (the CLI); a window has nothing more to show.
   virtual void file_converted(const std::string& /*path*/, const std::string& /*output*/) {}
   virtual void file_failed(const std::string& /*path*/, const std::string& /*message*/) {}
+  // A converted file split into page files, in page order; they replace its PDF.
+  virtual void file_split(const std::string& /*path*/, const std::vector<std::string>& /*pages*/) {}
+  // The run's PDFs combined into one file, which replaces them; or the combine failed
+  // and they stay.
+  virtual void files_combined(const std::string& /*combined*/) {}
+  virtual void combine_failed(const std::string& /*message*/) {}
 };
 
 }  // namespace talvorin::batch

@@ -10,9 +10,9 @@
 #include "batch/batch_run.h"
 #include "batch/watchdog.h"
 #include "cli/cli_options.h"
+#include "cli/input_files.h"
 #include "cli/terminal_view.h"
 #include "converter/backend_registry.h"
-#include "converter/file_names.h"
 #include "converter/output_naming.h"
 #include "converter/pdf_converter.h"
 
@@ -60,15 +60,14 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  std::vector<batch::RunFile> files;
-  for (const auto& input : options.files) files.push_back({input, file_name_of(input)});
+  auto converter = std::make_shared<PDFConverter>(registry);
+  converter->settings.set_all(options.settings);
+  const std::vector<batch::RunFile> files = cli::input_files(options.files, converter->supported_formats, stderr);
   if (auto box = batch::check_run_start(files, options.output_dir)) {
     std::fprintf(stderr, "[%s] %s\n", box->title.c_str(), box->text.c_str());
     return 2;
   }
 
-  auto converter = std::make_shared<PDFConverter>(registry);
-  converter->settings.set_all(options.settings);
   auto view = std::make_shared<cli::TerminalView>(files.size(), stdout, stderr, ::isatty(STDERR_FILENO) != 0);
   batch::convert_files(converter, files, options.output_dir, view);
 

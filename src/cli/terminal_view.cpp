@@ -75,17 +75,39 @@ void TerminalView::file_failed(const std::string& path, const std::string& messa
   print_outcome("ERROR " + path + ": " + message + "\n");
 }
 
-void TerminalView::print_outcome(const std::string& line) {
+void TerminalView::file_split(const std::string& path, const std::vector<std::string>& pages) {
+  std::lock_guard lock(mutex_);
+  std::string lines;
+  for (const std::string& page : pages) lines += "OK " + path + " -> " + page + "\n";
+  print_outcome(lines);
+}
+
+// Not an input's outcome: the bar stays as it is.
+void TerminalView::files_combined(const std::string& combined) {
+  std::lock_guard lock(mutex_);
+  clear_progress();
+  std::fputs(("COMBINED " + combined + "\n").c_str(), out_);
+  std::fflush(out_);
+  draw_progress();
+}
+
+// The box has said why.
+void TerminalView::combine_failed(const std::string&) {
+  std::lock_guard lock(mutex_);
+  combine_failed_ = true;
+}
+
+void TerminalView::print_outcome(const std::string& lines) {
   ++finished_;
-  clear_progress();  // the bar and the line may share one terminal
-  std::fputs(line.c_str(), out_);
+  clear_progress();  // the bar and the lines may share one terminal
+  std::fputs(lines.c_str(), out_);
   std::fflush(out_);
   draw_progress();
 }
 
 bool TerminalView::all_converted() const {
   std::lock_guard lock(mutex_);
-  return failed_ == 0;
+  return failed_ == 0 && !combine_failed_;
 }
 
 void TerminalView::print_block(const std::string& title, const std::string& text) {

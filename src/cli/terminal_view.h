@@ -1,5 +1,7 @@
-// The run as a terminal shows it. Standard output carries one line per input and
-// nothing else: "OK <input> -> <output>" or "ERROR <input>: <message>". Standard error
+// The run as a terminal shows it. Standard output carries one line per file written
+// or input failed, and nothing else: "OK <input> -> <output>" (a line for each page
+// file of a split input), "ERROR <input>: <message>", and after a combine
+// "COMBINED <output>". Standard error
 // carries what a window would show in boxes and dialogs, as "[Title] text" blocks, and,
 // when it is a terminal, a progress bar with each row's status.
 #pragma once
@@ -27,12 +29,16 @@ class TerminalView : public batch::RunView {
                            const std::string& message) override;
   void file_converted(const std::string& path, const std::string& output) override;
   void file_failed(const std::string& path, const std::string& message) override;
+  void file_split(const std::string& path, const std::vector<std::string>& pages) override;
+  void files_combined(const std::string& combined) override;
+  void combine_failed(const std::string& message) override;
 
+  // Every input converted, and combined when the run was to combine them.
   bool all_converted() const;
 
  private:
   void print_block(const std::string& title, const std::string& text);
-  void print_outcome(const std::string& line);  // a file's line on standard output
+  void print_outcome(const std::string& lines);  // a file's lines on standard output
   void draw_progress();
   void clear_progress();
 
@@ -43,6 +49,7 @@ class TerminalView : public batch::RunView {
   const bool progress_bar_;
   std::size_t finished_ = 0;
   std::size_t failed_ = 0;
+  bool combine_failed_ = false;
   std::string row_;  // the current row's name and status, beside the bar
   bool bar_shown_ = false;
   bool run_ended_ = false;

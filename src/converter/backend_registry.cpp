@@ -109,8 +109,8 @@ BackendRegistry::LoadResult BackendRegistry::load_module(const std::string& dir,
   return {State::Available, {}, interface};
 }
 
-std::shared_ptr<const BackendRegistry> BackendRegistry::process() {
-  static const auto registry = std::make_shared<const BackendRegistry>();
+std::shared_ptr<BackendRegistry> BackendRegistry::process() {
+  static const auto registry = std::make_shared<BackendRegistry>();
   return registry;
 }
 
@@ -120,6 +120,7 @@ BackendRegistry::BackendRegistry(const std::string& dir) : dir_(dir) {
 }
 
 BackendRegistry::State BackendRegistry::state(std::string_view name) const {
+  std::shared_lock lock(mutex_);
   auto it = results_.find(name);
   return it == results_.end() ? State::NotFound : it->second.state;
 }
@@ -127,17 +128,31 @@ BackendRegistry::State BackendRegistry::state(std::string_view name) const {
 bool BackendRegistry::available(std::string_view name) const { return state(name) == State::Available; }
 
 std::string BackendRegistry::load_error(std::string_view name) const {
+  std::shared_lock lock(mutex_);
   auto it = results_.find(name);
   if (it == results_.end()) return "not found";
   return it->second.error;
 }
 
 void* BackendRegistry::interface_of(std::string_view name) const {
+  std::shared_lock lock(mutex_);
   auto it = results_.find(name);
   return it == results_.end() ? nullptr : it->second.interface;
 }
 
+bool BackendRegistry::reload(std::string_view name) {
+  std::lock_guard one_at_a_time(reload_mutex_);
+  if (available(name)) return true;
+  // Loaded outside the lock: conversions go on reading meanwhile.
+  LoadResult result = load_module(dir_, name);
+  if (result.state != State::Available) return false;
+  std::unique_lock lock(mutex_);
+  results_[std::string(name)] = std::move(result);
+  return true;
+}
+
 void BackendRegistry::replace(std::string_view name, void* interface, std::string load_error) {
+  std::unique_lock lock(mutex_);
   LoadResult& r = results_[std::string(name)];
   if (interface)
     r = {State::Available, {}, interface};

@@ -1,10 +1,14 @@
 // Loads the optional back-end modules once and keeps what loading found: an
 // availability flag per back-end, the loader's text for those that failed, and the
-// interface object of each that loaded.
+// interface object of each that loaded. A back-end installed later can join through
+// reload; one that is available never changes, so a conversion under way sees a
+// back-end appear at most, and an interface it holds stays valid.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +33,7 @@ class BackendRegistry {
   static LoadResult load_module(const std::string& dir, std::string_view name);
 
   // The registry the application loaded once at start-up.
-  static std::shared_ptr<const BackendRegistry> process();
+  static std::shared_ptr<BackendRegistry> process();
 
   // Loads every back-end of load_order() from dir.
   explicit BackendRegistry(const std::string& dir = default_dir());
@@ -39,6 +43,10 @@ class BackendRegistry {
   // Why the back-end is not available; empty when it is.
   std::string load_error(std::string_view name) const;
   const std::string& dir() const { return dir_; }
+
+  // Loads a back-end that is not available anew, after its package was installed;
+  // safe while conversions read the registry. True when it is available now.
+  bool reload(std::string_view name);
 
   // The interface of a back-end (T::name), or null when it is not available.
   template <class T>
@@ -54,6 +62,8 @@ class BackendRegistry {
   void* interface_of(std::string_view name) const;
 
   std::string dir_;
+  mutable std::shared_mutex mutex_;  // guards results_
+  std::mutex reload_mutex_;          // one reload at a time: a module is set up once
   std::map<std::string, LoadResult, std::less<>> results_;
 };
 

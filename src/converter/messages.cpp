@@ -60,6 +60,11 @@ std::string install_hint(const std::vector<std::string>& backends) {
   return hint;
 }
 
+std::string required_for(std::string_view backend, std::string_view task) {
+  return package_name(backend) + " is required for " + std::string(task) + ". Install with: " +
+         install_hint({std::string(backend)});
+}
+
 std::string gtk_explanation(const std::vector<std::string>& fallback_backends) {
   return "\n\n" + package_name("html-renderer") + " requires GTK+ runtime libraries on Windows.\n" +
          "Install GTK+ from: " + std::string(kGtkRuntimeProjectPage) + "\n" + "Or use " +

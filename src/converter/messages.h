@@ -39,6 +39,10 @@ const std::vector<std::string>& backends_with_packages();
 // "apt-get install" and the packages of the given back-ends.
 std::string install_hint(const std::vector<std::string>& backends);
 
+// "{package} is required for {task}. Install with: {install hint}": why a task that
+// needs a missing back-end cannot be done ("splitting PDFs").
+std::string required_for(std::string_view backend, std::string_view task);
+
 // The tail added to a missing-back-end message when the HTML renderer's load error
 // points at GTK; its install hint names the packages of fallback_backends.
 std::string gtk_explanation(const std::vector<std::string>& fallback_backends);

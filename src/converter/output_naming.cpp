@@ -108,6 +108,18 @@ std::set<OutputReservation*> live;
   throw ConversionError("Cannot create output file " + path.string() + ": " + std::strerror(error));
 }
 
+// Moves the staging file to its final name: over whatever is there when replacing,
+// else only while the name is free (false with EEXIST when it is not).
+bool move_into_place(const std::string& staging, const std::string& final_path, bool replace) {
+  if (replace) return ::rename(staging.c_str(), final_path.c_str()) == 0;
+  if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, final_path.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system that cannot rename so: a new link takes only a free name too.
+  if (::link(staging.c_str(), final_path.c_str()) != 0) return false;
+  ::unlink(staging.c_str());
+  return true;
+}
+
 [[noreturn]] void fail_cancelled(const std::string& path) {
   throw ConversionError("Cannot write output file " + path + ": cancelled");
 }
@@ -157,34 +169,20 @@ std::optional<std::string> OutputClaim::withdraw() {
 
 OutputReservation::OutputReservation(const std::string& folder, const std::string& file_name, bool overwrite,
                                      const std::string& input_path, OutputClaim* claim)
-    : claim_(claim) {
+    : claim_(claim), folder_(folder), file_name_(file_name), input_path_(input_path), overwrite_(overwrite) {
   if (const std::string why = unsafe_output_file_name(file_name); !why.empty()) throw ConversionError(why);
   std::unique_lock<std::mutex> claim_lock;
   if (claim_) {
     claim_lock = std::unique_lock(claim_->mutex_);
     if (claim_->withdrawn_) fail_cancelled(file_name);
   }
-  const fs::path dir(folder);
-  const std::size_t longest = longest_name(folder);
-  const std::string base = file_name.ends_with(".pdf") ? file_name.substr(0, file_name.size() - 4) : file_name;
-
   std::lock_guard lock(live_mutex);
-  for (long n = 0;; ++n) {
-    const std::string name = n == 0 ? file_name : numbered_name(base, n, longest);
-    if (name.size() > longest)
-      throw ConversionError("Output file name is too long (" + std::to_string(name.size()) + " bytes, at most " +
-                            std::to_string(longest) + "): " + in_quotes(name));
-    if (choose((dir / name).string(), overwrite, input_path)) break;
-  }
+  pick_name();
 
   // A short name of its own, so that any name the folder takes can be staged.
-  std::string staging = (dir / ".talvorin-XXXXXX.part").string();
+  std::string staging = (fs::path(folder) / ".talvorin-XXXXXX.part").string();
   int fd = ::mkstemps(staging.data(), 5);
-  if (fd < 0) {
-    int error = errno;
-    if (placeholder_) ::unlink(final_path_.c_str());
-    fail_to_create(staging, error);
-  }
+  if (fd < 0) fail_to_create(staging, errno);
   static const mode_t mode = default_file_mode();
   ::fchmod(fd, mode);
   ::close(fd);
@@ -193,26 +191,33 @@ OutputReservation::OutputReservation(const std::string& folder, const std::strin
   if (claim_) claim_->reservation_ = this;
 }
 
+void OutputReservation::pick_name() {
+  const std::size_t longest = longest_name(folder_);
+  const std::string base = file_name_.ends_with(".pdf") ? file_name_.substr(0, file_name_.size() - 4) : file_name_;
+  for (long n = 0;; ++n) {
+    const std::string name = n == 0 ? file_name_ : numbered_name(base, n, longest);
+    if (name.size() > longest)
+      throw ConversionError("Output file name is too long (" + std::to_string(name.size()) + " bytes, at most " +
+                            std::to_string(longest) + "): " + in_quotes(name));
+    if (choose((fs::path(folder_) / name).string())) return;
+  }
+}
+
 // Takes candidate when it is free for this reservation (called under live_mutex).
-bool OutputReservation::choose(const std::string& candidate, bool overwrite, const std::string& input_path) {
-  if (overwrite) {
-    if (is_same_file(candidate, input_path)) return false;  // never replace the input itself
+bool OutputReservation::choose(const std::string& candidate) {
+  const std::string key = path_key(candidate);
+  for (const OutputReservation* other : live)
+    if (!other->withdrawn_ && path_key(other->final_path_) == key) return false;  // a held name
+  if (overwrite_) {
+    if (is_same_file(candidate, input_path_)) return false;  // never replace the input itself
     if (claim_ && claim_->run_->wrote(candidate)) return false;  // nor what this run wrote
-    const std::string key = path_key(candidate);
-    for (const OutputReservation* other : live)
-      if (!other->withdrawn_ && path_key(other->final_path_) == key) return false;  // nor a held name
-    final_path_ = candidate;
-    return true;
+  } else {
+    struct stat st {};
+    if (::lstat(candidate.c_str(), &st) == 0) return false;
+    if (errno != ENOENT) fail_to_create(candidate, errno);
   }
-  int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    ::close(fd);
-    final_path_ = candidate;
-    placeholder_ = true;
-    return true;
-  }
-  if (errno != EEXIST) fail_to_create(candidate, errno);
-  return false;
+  final_path_ = candidate;
+  return true;
 }
 
 OutputReservation::~OutputReservation() {
@@ -225,19 +230,13 @@ OutputReservation::~OutputReservation() {
   if (live.erase(this)) remove_unfinished();
 }
 
-void OutputReservation::remove_unfinished() {
-  ::unlink(staging_path_.c_str());
-  // Only our own empty placeholder goes; anything else there is not ours.
-  struct stat st {};
-  if (placeholder_ && ::stat(final_path_.c_str(), &st) == 0 && st.st_size == 0) ::unlink(final_path_.c_str());
-}
+void OutputReservation::remove_unfinished() { ::unlink(staging_path_.c_str()); }
 
 // The claim was withdrawn: nothing is committed, and the name is free for others now.
 void OutputReservation::release_name() {
   std::lock_guard lock(live_mutex);
   withdrawn_ = true;
   remove_unfinished();
-  placeholder_ = false;  // whoever takes the name next owns what is there
 }
 
 void OutputReservation::commit() {
@@ -245,8 +244,13 @@ void OutputReservation::commit() {
   if (claim_) claim_lock = std::unique_lock(claim_->mutex_);
   std::lock_guard lock(live_mutex);
   if (!live.count(this) || withdrawn_) fail_cancelled(final_path_);
-  if (::rename(staging_path_.c_str(), final_path_.c_str()) != 0)
-    throw ConversionError("Cannot write output file " + final_path_ + ": " + std::strerror(errno));
+  while (!move_into_place(staging_path_, final_path_, overwrite_)) {
+    if (errno != EEXIST || overwrite_)
+      throw ConversionError("Cannot write output file " + final_path_ + ": " + std::strerror(errno));
+    live.erase(this);  // another program took the name meanwhile: the next free one serves
+    pick_name();
+    live.insert(this);
+  }
   live.erase(this);
   if (claim_) {
     claim_->committed_ = final_path_;

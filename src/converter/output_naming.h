@@ -73,9 +73,12 @@ class OutputClaim {
 
 // An output path chosen and held for one conversion. The converter writes to
 // staging_path(), a fresh file with a short hidden name in the same folder; commit()
-// moves it over the final path in one rename. Until then the final name holds an empty
-// placeholder (when the name was free), so no other conversion can choose it.
-// Destroyed uncommitted, the reservation removes its placeholder and staging file: a
+// moves it to the final path in one rename. The name is held in this process until
+// then, so no other conversion chooses it; a free name is taken only while it is still
+// free (a file another program put there meanwhile stays, and the next free name
+// serves). No empty placeholder marks the name: ext4 flushes a file renamed over
+// another at once, which made writing many small files (page files) several times
+// slower. Destroyed uncommitted, the reservation removes its staging file: a
 // failed conversion leaves nothing under the final name. Split and combine write their
 // files through it too, so their names meet the same rules.
 class OutputReservation {
@@ -100,20 +103,23 @@ class OutputReservation {
  private:
   friend void remove_unfinished_outputs();
   friend class OutputClaim;
-  bool choose(const std::string& candidate, bool overwrite, const std::string& input_path);
+  // Sets final_path_ to the first free name (under the lock of live reservations).
+  void pick_name();
+  bool choose(const std::string& candidate);
   void remove_unfinished();
   void release_name();
 
   OutputClaim* const claim_;
+  const std::string folder_, file_name_, input_path_;
+  const bool overwrite_;
   std::string final_path_;
   std::string staging_path_;
-  bool placeholder_ = false;
   bool withdrawn_ = false;
 };
 
-// Removes the placeholder and staging file of every conversion still under way, whose
-// commit then fails. For a process about to exit while an abandoned conversion runs
-// on: it must not leave an empty file under a final name.
+// Removes the staging file of every conversion still under way, whose commit then
+// fails. For a process about to exit while an abandoned conversion runs on: it must
+// leave no file behind.
 void remove_unfinished_outputs();
 
 // Ends the process at once, its unfinished outputs removed and its output flushed:

@@ -72,7 +72,7 @@ std::string megabytes(std::uint64_t bytes) {
 
 }  // namespace
 
-PDFConverter::PDFConverter(std::shared_ptr<const BackendRegistry> backends)
+PDFConverter::PDFConverter(std::shared_ptr<BackendRegistry> backends)
     : supported_formats(extensions_of_dispatch_table()), backends_(std::move(backends)) {}
 
 std::string PDFConverter::convert_to_pdf(const std::string& input_path, const std::string& output_folder) {

@@ -26,7 +26,7 @@ inline constexpr const char* kStampProducer = "TALVORIN PDF Converter - Develope
 
 class PDFConverter {
  public:
-  explicit PDFConverter(std::shared_ptr<const BackendRegistry> backends = BackendRegistry::process());
+  explicit PDFConverter(std::shared_ptr<BackendRegistry> backends = BackendRegistry::process());
 
   ConversionSettings settings;
   // The 24 accepted extensions, lower case with their dot.
@@ -53,6 +53,8 @@ class PDFConverter {
   void _add_page_elements(int /*page_number*/) const {}
 
   const BackendRegistry& backends() const { return *backends_; }
+  // The registry itself, for loading a back-end installed while the application runs.
+  std::shared_ptr<BackendRegistry> backend_registry() const { return backends_; }
 
   // The converters, one per input kind; each writes output_path or throws.
   void _process_pdf_with_settings(const std::string& input_path, const std::string& output_path);
@@ -80,7 +82,7 @@ class PDFConverter {
   // Fails with "Conversion not implemented for: {ext}".
   [[noreturn]] static void _not_implemented(const std::string& input_path);
 
-  std::shared_ptr<const BackendRegistry> backends_;
+  std::shared_ptr<BackendRegistry> backends_;
 };
 
 }  // namespace talvorin

@@ -1,12 +1,7 @@
 #include "converter/settings_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 
 #include "backends/common/file_error.h"
@@ -14,6 +9,7 @@
 #include "converter/ini_sections.h"
 #include "converter/output_naming.h"
 #include "converter/setting_choices.h"
+#include "converter/small_files.h"
 
 namespace talvorin {
 
@@ -23,7 +19,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kLineEnd = "\n";  // the platform's
 // A settings file is a few hundred bytes; more means the wrong file was picked.
-constexpr off_t kLargestFile = 1 << 20;
+constexpr std::int64_t kLargestFile = 1 << 20;
 
 // The value as the file writes it.
 std::string text_of(const SettingValue& value) {
@@ -49,63 +45,6 @@ std::optional<long long> slider_value(std::string_view text) {
   if (negative) return kMinImgQuality;
   if (text.size() > 3) return kMaxImgQuality;
   return std::clamp(text.empty() ? 0LL : std::stoll(std::string(text)), kMinImgQuality, kMaxImgQuality);
-}
-
-// The whole file at path. Throws std::runtime_error when it cannot be read or is too
-// large to be a settings file.
-std::string read_settings_text(const std::string& path) {
-  // Non-blocking, so a named pipe picked by mistake cannot hang the open.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw file_error(errno, path);
-  struct stat st {};
-  std::string text;
-  int error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-  if (error == 0 && !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw std::runtime_error("Not a regular file: '" + path + "'");
-  }
-  if (error == 0 && st.st_size > kLargestFile) error = EFBIG;
-  char buffer[4096];
-  for (ssize_t n; error == 0 && (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
-    if (n < 0) {
-      if (errno != EINTR) error = errno;
-      continue;
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-    if (text.size() > static_cast<std::size_t>(kLargestFile)) error = EFBIG;
-  }
-  ::close(fd);
-  if (error != 0) throw file_error(error, path);
-  return text;
-}
-
-// Writes text to a fresh file beside path and renames it over path once complete, so
-// path never holds half a file. An existing file's permissions carry over.
-void write_replacing(const std::string& path, const std::string& text) {
-  static std::atomic<unsigned> serial{0};
-  const fs::path folder = fs::path(path).parent_path();
-  std::string staging;
-  int fd = -1;
-  do {
-    staging = (folder / (".settings-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp")).string();
-    fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EEXIST);
-  if (fd < 0) throw file_error(errno, path);
-  struct stat existing {};
-  if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) ::fchmod(fd, existing.st_mode & 07777);
-  int error = 0;
-  for (std::size_t done = 0; error == 0 && done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno != EINTR) error = errno;
-    if (n > 0) done += static_cast<std::size_t>(n);
-  }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(staging.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(staging.c_str());
-    throw file_error(error, path);
-  }
 }
 
 SettingsFileReport import_failed(const std::string& reason) {
@@ -165,7 +104,7 @@ std::string SettingsFile::text(const SettingValues& values) {
 
 SettingsFileReport SettingsFile::export_to(const std::string& path, const SettingValues& values) {
   try {
-    write_replacing(path, text(values));
+    write_file_replacing(path, text(values));
   } catch (const std::exception& e) {
     return {false, "Error", "Error exporting settings: " + std::string(e.what()), e.what()};
   }
@@ -175,7 +114,7 @@ SettingsFileReport SettingsFile::export_to(const std::string& path, const Settin
 SettingsFileReport SettingsFile::import_into(const std::string& path, SettingValues& values) {
   IniSections ini;
   try {
-    const std::string text = read_settings_text(path);
+    const std::string text = read_small_file(path, kLargestFile);
     try {
       ini = read_ini_sections(text);
     } catch (const MalformedIni& e) {

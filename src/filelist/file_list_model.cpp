@@ -1,5 +1,7 @@
 #include "filelist/file_list_model.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <exception>
@@ -10,6 +12,7 @@
 #include "converter/messages.h"
 #include "batch/run_texts.h"
 #include "filelist/file_kinds.h"
+#include "filelist/list_file.h"
 
 namespace talvorin::filelist {
 
@@ -45,6 +48,28 @@ Box partial_add_message(std::size_t current, std::size_t remaining) {
               " more file(s) can be added.\n\nOnly first " + places +
               " file(s) will be added.\n\nPlease convert in smaller batches for better performance.",
           Icon::Warning};
+}
+
+Box folder_list_full_message(std::size_t current, std::size_t found) {
+  return {"Maximum File Limit",
+          kMaxFilesIntro + "You already have " + std::to_string(current) + " files in the list.\n\nFound " +
+              std::to_string(found) + " files in folder.\n\nPlease remove some files or convert in smaller batches.",
+          Icon::Warning};
+}
+
+Box folder_partial_add_message(std::size_t current, std::size_t found, std::size_t remaining) {
+  const std::string places = std::to_string(remaining);
+  return {"Maximum File Limit",
+          kMaxFilesIntro + "You have " + std::to_string(current) + " files in list. Found " + std::to_string(found) +
+              " files in folder.\nOnly " + places + " more file(s) can be added.\n\nOnly first " + places +
+              " file(s) will be added.\n\nPlease convert in smaller batches for better performance.",
+          Icon::Warning};
+}
+
+// Whether something is at path, following links; a NUL ends no path here.
+bool exists(const std::string& path) {
+  struct stat st {};
+  return path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0;
 }
 
 Box unsupported_message(const std::vector<std::string>& paths) {
@@ -135,6 +160,59 @@ void FileListModel::add_files_to_list(const std::vector<std::string>& file_paths
     }
   }
   update_file_count();
+}
+
+void FileListModel::add_found_files(const std::vector<std::string>& found) {
+  if (found.empty()) {
+    ui_.show_message({"No Files Found", "No supported files found in the selected folder.", Icon::Information});
+    return;
+  }
+  const std::size_t current = file_list.size();
+  std::vector<std::string> kept = found;
+  if (current + found.size() > MAX_FILES_PER_BATCH) {
+    if (current >= MAX_FILES_PER_BATCH) {
+      ui_.show_message(folder_list_full_message(current, found.size()));
+      return;
+    }
+    ui_.show_message(folder_partial_add_message(current, found.size(), MAX_FILES_PER_BATCH - current));
+    kept.resize(MAX_FILES_PER_BATCH - current);
+  }
+  add_files_to_list(kept);
+}
+
+bool FileListModel::has_files_to_save() {
+  if (!file_list.empty()) return true;
+  ui_.show_message({"Information", "No files to save.", Icon::Information});
+  return false;
+}
+
+void FileListModel::save_list(const std::string& path) {
+  std::vector<std::string> paths;
+  for (const FileRecord& record : file_list) paths.push_back(record.path);
+  try {
+    write_list_file(path, paths);
+  } catch (const std::exception& e) {
+    ui_.show_message({"Error", std::string("Error saving list: ") + e.what(), Icon::Error});
+    return;
+  }
+  ui_.show_message({"Success", "File list saved successfully!", Icon::Information});
+}
+
+void FileListModel::load_list(const std::string& path) {
+  std::vector<std::string> paths;
+  try {
+    paths = read_list_file(path);  // read whole before anything is added
+  } catch (const std::exception& e) {
+    ui_.show_message({"Error", std::string("Error loading list: ") + e.what(), Icon::Error});
+    return;
+  }
+  std::erase_if(paths, [](const std::string& p) { return !exists(p); });
+  if (paths.empty()) {
+    ui_.show_message({"Warning", "No valid files found in the list.", Icon::Warning});
+    return;
+  }
+  add_files_to_list(paths);
+  ui_.show_message({"Success", "Loaded " + std::to_string(paths.size()) + " file(s) from list.", Icon::Information});
 }
 
 void FileListModel::set_selected(std::size_t index, bool selected) {

@@ -49,6 +49,18 @@ class FileListModel {
   // after each record.
   void add_files_to_list(const std::vector<std::string>& file_paths);
 
+  // What a folder scan found, in walk order: cut to the free places with the folder's
+  // limit messages (paths already listed count too), then added. A scan that found
+  // nothing says so.
+  void add_found_files(const std::vector<std::string>& found);
+
+  // Save list: false, the user told, when there is nothing to save.
+  bool has_files_to_save();
+  // Writes every record's path to the list file at path; tells the user how it went.
+  void save_list(const std::string& path);
+  // Adds the paths of the list file at path that exist; tells the user how it went.
+  void load_list(const std::string& path);
+
   // The check box of a row; an index past the list is ignored.
   void set_selected(std::size_t index, bool selected);
   // Row activation where the list has no check boxes.

@@ -6,6 +6,7 @@
 
 #include <wx/button.h>
 #include <wx/dcmemory.h>
+#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/renderer.h>
 #include <wx/sizer.h>
@@ -13,6 +14,7 @@
 
 #include "converter/file_names.h"
 #include "filelist/file_kinds.h"
+#include "filelist/folder_scan_dialog.h"
 #include "filelist/message_boxes.h"
 
 namespace talvorin::filelist {
@@ -188,8 +190,23 @@ void FileListPanel::on_add_files(wxCommandEvent&) {
   if (!kept.empty()) add_files_to_list(kept);
 }
 
-// Scanning folders arrives with its own dialog; until then the button does nothing.
-void FileListPanel::on_add_folder(wxCommandEvent&) {}
+void FileListPanel::on_add_folder(wxCommandEvent&) {
+  wxDirDialog chooser(this, "Select folder to add files from");
+  if (chooser.ShowModal() == wxID_OK) scan_folder(chooser.GetPath().utf8_string());
+}
+
+void FileListPanel::scan_folder(const std::string& folder_path) {
+  // Modeless, and destroyed by itself once the scan has been handed over or abandoned.
+  auto* dialog = new FolderScanProgressDialog(this, folder_path);
+  dialog->Show();
+  dialog->start_timer();
+}
+
+std::optional<std::vector<std::string>> FileListPanel::add_folder_files(const std::string& folder_path,
+                                                                        const ScanProgressCallback& progress_callback,
+                                                                        const std::atomic<bool>* cancel_flag) const {
+  return filelist::add_folder_files(folder_path, supported_formats(), progress_callback, cancel_flag);
+}
 
 void FileListPanel::add_files_to_list(const std::vector<std::string>& file_paths) {
   model_.add_files_to_list(file_paths);
@@ -221,9 +238,18 @@ void FileListPanel::on_remove_selected(wxCommandEvent&) { model_.remove_selected
 
 void FileListPanel::on_clear_list(wxCommandEvent&) { model_.clear_list(); }
 
-// Saved lists arrive with their own file format; until then these do nothing.
-void FileListPanel::on_save_list(wxCommandEvent&) {}
-void FileListPanel::on_load_list(wxCommandEvent&) {}
+void FileListPanel::on_save_list(wxCommandEvent&) {
+  if (!model_.has_files_to_save()) return;
+  // The dialog asks before it lets an existing file be replaced.
+  wxFileDialog dialog(this, "Save file list", wxEmptyString, wxEmptyString, kListFileWildcard,
+                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  if (dialog.ShowModal() == wxID_OK) save_list(dialog.GetPath().utf8_string());
+}
+
+void FileListPanel::on_load_list(wxCommandEvent&) {
+  wxFileDialog dialog(this, "Load file list", wxEmptyString, wxEmptyString, kListFileWildcard, wxFD_OPEN);
+  if (dialog.ShowModal() == wxID_OK) load_list(dialog.GetPath().utf8_string());
+}
 
 void FileListPanel::update_file_status(const std::string& path, const std::string& status) {
   model_.update_file_status(path, status);

@@ -14,6 +14,7 @@
 #include <wx/panel.h>
 
 #include "filelist/file_list_model.h"
+#include "filelist/folder_walk.h"
 
 class wxButton;
 
@@ -39,6 +40,17 @@ class FileListPanel : public wxPanel, private FileListUi {
   void on_add_files(wxCommandEvent& event);
   void on_add_folder(wxCommandEvent& event);
   void add_files_to_list(const std::vector<std::string>& file_paths);
+  // What Add Folder, Save list and Load list do with the folder or file chosen.
+  void scan_folder(const std::string& folder_path);
+  void save_list(const std::string& list_path) { model_.save_list(list_path); }
+  void load_list(const std::string& list_path) { model_.load_list(list_path); }
+  // The folder walk over the engine's formats; reads no record, so any thread may run it.
+  std::optional<std::vector<std::string>> add_folder_files(const std::string& folder_path,
+                                                           const ScanProgressCallback& progress_callback = {},
+                                                           const std::atomic<bool>* cancel_flag = nullptr) const;
+  // What a folder scan found, cut to the free places, added.
+  void add_found_files(const std::vector<std::string>& found) { model_.add_found_files(found); }
+  const std::set<std::string>& supported_formats() const { return main_frame_.supported_formats(); }
   static std::string get_file_type(const std::string& path) { return FileListModel::get_file_type(path); }
   static std::string get_file_size(const std::string& path) { return FileListModel::get_file_size(path); }
   void update_list_display() override;
@@ -81,5 +93,7 @@ class FileListPanel : public wxPanel, private FileListUi {
 
 // The Add Files dialog's wildcard: "label|patterns|..." over the filter table.
 wxString add_files_wildcard();
+// The wildcard of the saved-list dialogs.
+inline constexpr const char* kListFileWildcard = "FLIST files (*.flist)|*.flist";
 
 }  // namespace talvorin::filelist

@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -36,6 +38,19 @@ const std::string kFormats =
     "TIF, GIF, HEIC, SVG, CSV, XLSX, XLS, JSON, XML";
 
 RunFile run_file(const std::string& path) { return {path, file_name_of(path)}; }
+
+Lines names_in(const std::string& folder) {
+  Lines names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A conversion's output written in place, for conversions faked to reach a failure.
+std::string write_file(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+  return path;
+}
 
 template <class Condition>
 bool eventually(Condition condition) {
@@ -483,6 +498,113 @@ TEST_F(BatchRunTest, TheNoticeFollowsTheSettingAsItStandsAtTheEnd) {
                                                 "bar Conversion completed! | list",
                                                 "enable start",
                                             }));
+}
+
+// Split mode: a PDF of several pages gives way to its page files, in the run's output
+// folder even when the engine writes into a subfolder; a one-page PDF stays as it is.
+TEST_F(BatchRunTest, SplitModeReplacesEachPdfOfSeveralPagesByItsPageFiles) {
+  converter->settings.set("multipage", "One page per file");
+  converter->settings.set("create_subfolder", true);
+  converter->settings.set("subfolder_name", "sub");
+  const std::string five = in.write("Report.pdf", test::make_pdf(std::vector<test::FixturePage>(5)));
+  const std::string one = in.write("Note.pdf", test::make_pdf({{}}));
+  const Lines lines = run({run_file(five), run_file(one)}, out.path());
+  EXPECT_EQ(lines, (Lines{
+                       "bar Converting 2 files... | 2 files in list",
+                       "row " + five + " = Converting... (1/2)",
+                       "row " + five + " = ✓ Split into 5 pages",
+                       "split " + five + " -> 5 pages",
+                       "row " + one + " = Converting... (2/2)",
+                       "row " + one + " = ✓ Completed",
+                       "converted " + one + " -> " + out / "sub/Note.pdf",
+                       "bar Conversion completed! | list",
+                       "enable start",
+                       "box Conversion Complete (information): Conversion completed!\n\n"
+                       "Successfully converted: 6 out of 2 file(s).",
+                   }));
+  EXPECT_EQ(out.files(), (Lines{"Report_page_01.pdf", "Report_page_02.pdf", "Report_page_03.pdf",
+                                "Report_page_04.pdf", "Report_page_05.pdf", "sub"}));
+  EXPECT_EQ(test::read_pdf(out / "Report_page_05.pdf").pages, 1);
+  EXPECT_EQ(names_in(out / "sub"), Lines{"Note.pdf"}) << "the unsplit PDF is gone, the one-page PDF stays";
+}
+
+// A split that fails is a plain success: the row says completed and the PDF stays.
+TEST_F(BatchRunTest, AFailedSplitKeepsTheConvertedPdfWithoutAWord) {
+  converter->settings.set("multipage", "One page per file");
+  engine->convert = [](const std::string&, const std::string& folder, OutputClaim&) {
+    return write_file(folder + "/a.pdf", "%PDF-1.4\nno pages here");
+  };
+  const std::string a = in / "a.pdf";
+  const Lines lines = run({run_file(a)}, out.path());
+  EXPECT_EQ(lines.at(2), "row " + a + " = ✓ Completed");
+  EXPECT_EQ(lines.back(),
+            "box Conversion Complete (information): Conversion completed!\n\nSuccessfully converted: 1 out of 1 file(s).");
+  EXPECT_EQ(out.files(), Lines{"a.pdf"});
+}
+
+// Combine mode: the PDFs that converted are combined at the end and then deleted; a
+// failed file has no part in it.
+TEST_F(BatchRunTest, CombineModeJoinsWhatConvertedAndDeletesTheParts) {
+  converter->settings.set("multipage", "Combine all pages");
+  const std::string a = in.write("a.pdf", test::make_pdf({{.text = "one"}, {.text = "two"}}));
+  const std::string gz = in.write("b.gz", "x");
+  const std::string c = in.write("c.pdf", test::make_pdf({{.text = "three"}}));
+  const Lines lines = run({run_file(a), run_file(gz), run_file(c)}, out.path());
+  const Lines end(lines.end() - 6, lines.end());
+  EXPECT_EQ(end, (Lines{
+                     "bar Combining PDFs... | 3 files in list",
+                     "bar Combined 2 files into one PDF | 3 files in list",
+                     "combined -> " + out / "Combined.pdf",
+                     "bar Conversion completed! | list",
+                     "enable start",
+                     "box Conversion Complete (information): Conversion completed!\n\n"
+                     "Successfully converted and combined 2 file(s) into one PDF.",
+                 }));
+  EXPECT_EQ(out.files(), Lines{"Combined.pdf"});
+  EXPECT_EQ(test::pdf_text(out / "Combined.pdf"), "one\n\n\ftwo\n\n\fthree\n\n\f");
+}
+
+TEST_F(BatchRunTest, CombineModeWithOneConvertedFileKeepsIt) {
+  converter->settings.set("multipage", "Combine all pages");
+  const std::string a = in.write("a.pdf", test::make_pdf({{}, {}}));
+  const Lines lines = run({run_file(a), run_file(in.write("b.gz", "x"))}, out.path());
+  EXPECT_EQ(lines.back(),
+            "box Conversion Complete (information): Conversion completed!\n\nSuccessfully converted: 1 out of 2 file(s).");
+  for (const std::string& line : lines) EXPECT_FALSE(contains(line, "Combin")) << line;
+  EXPECT_EQ(out.files(), Lines{"a.pdf"});
+}
+
+// A combine that fails tells why, and every converted PDF stays.
+TEST_F(BatchRunTest, AFailedCombineKeepsTheIndividualPdfs) {
+  converter->settings.set("multipage", "Combine all pages");
+  engine->convert = [](const std::string& input, const std::string& folder, OutputClaim&) {
+    const std::string name = file_stem(input) + ".pdf";
+    return write_file(folder + "/" + name,
+                                   name == "bad.pdf" ? "%PDF-1.4\nbroken" : test::make_pdf({{}}));
+  };
+  const Lines lines = run({run_file(in / "good.pdf"), run_file(in / "bad.pdf")}, out.path());
+  ASSERT_GE(lines.size(), 6u);
+  const std::string box = lines[lines.size() - 5];
+  EXPECT_EQ(box.rfind("box Combine Error (warning): Error combining PDFs: ", 0), 0u) << box;
+  EXPECT_TRUE(box.ends_with("\n\nIndividual PDFs have been saved.")) << box;
+  EXPECT_TRUE(contains(box, out / "bad.pdf")) << "the PDF reader's own words: " << box;
+  EXPECT_EQ(lines.back(),
+            "box Conversion Complete (information): Conversion completed!\n\nSuccessfully converted: 2 out of 2 file(s).");
+  EXPECT_EQ(out.files(), (Lines{"bad.pdf", "good.pdf"}));
+}
+
+// The mode is taken once as the run begins: a change during the run waits for the next.
+TEST_F(BatchRunTest, TheModeIsTakenOnceAtTheStartOfTheRun) {
+  converter->settings.set("multipage", "Combine all pages");
+  engine->convert = [c = converter.get()](const std::string& input, const std::string& folder, OutputClaim& claim) {
+    c->settings.set("multipage", "One page per file");
+    return c->convert_to_pdf(input, folder, claim);
+  };
+  const std::string a = in.write("a.pdf", test::make_pdf({{}, {}}));
+  const std::string b = in.write("b.pdf", test::make_pdf({{}, {}}));
+  run({run_file(a), run_file(b)}, out.path());
+  EXPECT_EQ(out.files(), Lines{"Combined.pdf"});
+  EXPECT_EQ(test::read_pdf(out / "Combined.pdf").pages, 4);
 }
 
 TEST(StartRunTest, TheRunGoesOnAWorkerThreadAndStartReturnsAtOnce) {

@@ -54,10 +54,16 @@ TEST(FailureClassifierTest, TheFirstKindThatHoldsDecides) {
       // Missing back-ends: the kind's own first, else the first package of an install hint.
       {"/in/a.docx", "Error converting DOCX file: apt-get install other", {"libzip4"}, "install [libzip4]", true},
       {"/in/a.xlsx", "boom", {"a", "b"}, "install [a,b]", true},
-      {"/in/a.pdf", "Needs more.\nRun: Apt-Get Install LibFoo libbar", {}, "install [libfoo]", true},
-      {"/in/a.pdf", "try apt-get install\tlibfoo", {}, "Conversion Error: Error converting a.pdf:\ntry apt-get install\tlibfoo", true},
+      {"/in/a.pdf", "Needs more.\nRun: Apt-Get Install LibCsv3 libbar", {}, "install [libcsv3]", true},
+      {"/in/a.pdf", "try apt-get install\tlibcsv3", {}, "Conversion Error: Error converting a.pdf:\ntry apt-get install\tlibcsv3", true},
       {"/in/a.pdf", "apt-get install ", {}, "Conversion Error: Error converting a.pdf:\napt-get install ", true},
-      {"/in/a.pdf", "apt-get install  x; apt-get install y.z", {}, "install [y.z]", true},
+      {"/in/a.pdf", "apt-get install  x; apt-get install libxml2", {}, "install [libxml2]", true},
+      // A name read from the message is offered only when it is one of our packages.
+      {"/in/a.pdf", "apt-get install libfoo", {}, "Conversion Error: Error converting a.pdf:\napt-get install libfoo", true},
+      {"/in/a.pdf", "apt-get install libzip4;reboot", {},
+       "Conversion Error: Error converting a.pdf:\napt-get install libzip4;reboot", true},
+      {"/in/a.pdf", "apt-get install --reinstall", {},
+       "Conversion Error: Error converting a.pdf:\napt-get install --reinstall", true},
       // Anything else, the message as it was.
       {"/in/Report.PDF", "Conversion timeout after 60 seconds", {},
        "Conversion Error: Error converting Report.PDF:\nConversion timeout after 60 seconds", true},

@@ -39,6 +39,12 @@ class RecordingView : public batch::RunView {
     add("failed " + path + ": " + message);
   }
 
+  void file_split(const std::string& path, const std::vector<std::string>& pages) override {
+    add("split " + path + " -> " + std::to_string(pages.size()) + " pages");
+  }
+  void files_combined(const std::string& combined) override { add("combined -> " + combined); }
+  void combine_failed(const std::string& message) override { add("combine failed: " + message); }
+
   std::vector<std::string> lines() const {
     std::lock_guard lock(mutex_);
     return lines_;

@@ -288,3 +288,64 @@ TEST(CliSettingsTest, ExportWritesTheEffectiveSettingsAndConvertsNothing) {
 
 }  // namespace
 }  // namespace talvorin
+
+namespace talvorin {
+namespace {
+
+TEST(CliPagesTest, SplitsEachPdfIntoItsPages) {
+  TempDir in, out;
+  const std::string three = in.write("Report.pdf", test::make_pdf({{.text = "A"}, {.text = "B"}, {.text = "C"}}));
+  const std::string one = in.write("Note.pdf", test::make_pdf({{}}));
+  auto r = convert({"-o", out.path(), "--set", "multipage=One page per file", three, one});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "OK " + three + " -> " + out / "Report_page_01.pdf\n" + "OK " + three + " -> " +
+                       out / "Report_page_02.pdf\n" + "OK " + three + " -> " + out / "Report_page_03.pdf\n" +
+                       "OK " + one + " -> " + out / "Note.pdf\n");
+  EXPECT_EQ(r.err, "[Conversion Complete] Conversion completed!\n\nSuccessfully converted: 4 out of 2 file(s).\n");
+  EXPECT_EQ(out.files(), (std::vector<std::string>{"Note.pdf", "Report_page_01.pdf", "Report_page_02.pdf",
+                                                   "Report_page_03.pdf"}));
+  EXPECT_EQ(test::pdf_text(out / "Report_page_02.pdf"), "B\n\n\f");
+}
+
+TEST(CliPagesTest, CombinesTheRunIntoOnePdf) {
+  TempDir in, out;
+  const std::string a = in.write("a.pdf", test::make_pdf({{.text = "A"}}));
+  const std::string b = in.write("b.txt", "");
+  const std::string c = in.write("c.pdf", test::make_pdf({{.text = "C"}, {.text = "D"}}));
+  auto r = convert({"-o", out.path(), "--set", "multipage=Combine all pages", "--set", "combined_file=All of it",
+                    a, c});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "OK " + a + " -> " + out / "a.pdf\n" + "OK " + c + " -> " + out / "c.pdf\n" + "COMBINED " +
+                       out / "All of it.pdf\n");
+  EXPECT_EQ(r.err,
+            "[Conversion Complete] Conversion completed!\n\nSuccessfully converted and combined 2 file(s) into one "
+            "PDF.\n");
+  EXPECT_EQ(out.files(), std::vector<std::string>{"All of it.pdf"});
+  EXPECT_EQ(test::pdf_text(out / "All of it.pdf"), "A\n\n\fC\n\n\fD\n\n\f");
+  (void)b;
+}
+
+// A folder on the command line is walked as Add Folder walks it: its supported files,
+// folder by folder, links to folders not entered.
+TEST(CliFolderTest, AFolderStandsForItsSupportedFilesInWalkOrder) {
+  TempDir in, out;
+  const std::string top = in.write("tree/top.pdf", test::make_pdf({{}}));
+  in.write("tree/skip.gz", "x");
+  const std::string deep = in.write("tree/sub/deeper/Deep Ä.PDF", test::make_pdf({{}}));
+  in.write("outside/o.pdf", test::make_pdf({{}}));
+  fs::create_directory_symlink(in / "outside", in / "tree/link");
+  fs::create_directories(in / "empty");
+  auto r = convert({"-o", out.path(), in / "tree", in / "empty"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "OK " + top + " -> " + out / "top.pdf\n" + "OK " + deep + " -> " + out / "Deep Ä.pdf\n");
+  EXPECT_EQ(r.err,
+            "[No Files Found] No supported files found in the selected folder.\n\nFolder: " + in / "empty" + "\n" +
+                "[Conversion Complete] Conversion completed!\n\nSuccessfully converted: 2 out of 2 file(s).\n");
+
+  r = convert({"-o", out.path(), in / "empty"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.out.empty());
+}
+
+}  // namespace
+}  // namespace talvorin

@@ -93,6 +93,21 @@ TEST(OutputReservationTest, AChosenNameIsHeldUntilReleased) {
   EXPECT_TRUE(dir.files().empty()) << "an uncommitted reservation leaves nothing behind";
 }
 
+// The name is held in this process only: a file another program puts there before the
+// commit stays, and the output takes the next free name.
+TEST(OutputReservationTest, ANameTakenFromOutsideBeforeTheCommitIsLeftAlone) {
+  TempDir dir;
+  OutputReservation r(dir.path(), "a.pdf", false, "/in/a.txt");
+  EXPECT_EQ(r.final_path(), dir / "a.pdf");
+  EXPECT_EQ(dir.files().size(), 1u) << "only the staging file, no placeholder";
+  dir.write("a.pdf", "someone else's");
+  std::ofstream(r.staging_path()) << "ours";
+  r.commit();
+  EXPECT_EQ(r.final_path(), dir / "a_1.pdf");
+  EXPECT_EQ(test::read_file(dir / "a.pdf"), "someone else's");
+  EXPECT_EQ(test::read_file(dir / "a_1.pdf"), "ours");
+}
+
 TEST(OutputReservationTest, UnfinishedOutputsCanBeRemovedBeforeExit) {
   TempDir dir;
   OutputReservation running(dir.path(), "a.pdf", false, "/in/a.txt");

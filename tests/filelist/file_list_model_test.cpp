@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <stdexcept>
 
 #include "converter/messages.h"
@@ -304,6 +305,160 @@ TEST_F(FileListModelTest, CheckBoxesDecideTheSelectionInListOrder) {
   EXPECT_EQ(paths_of(model.get_selected_files()),
             (std::vector<std::string>{"/in/file1.pdf", "/in/file2.pdf", "/in/file3.pdf"}));
   EXPECT_EQ(ui.rebuilds, 2);
+}
+
+}  // namespace
+}  // namespace talvorin::filelist
+
+namespace talvorin::filelist {
+namespace {
+
+// What a folder scan found goes in cut to the free places, with the folder's own texts.
+TEST_F(FileListModelTest, AFolderScanFillsTheFreePlacesInWalkOrder) {
+  model.add_found_files(pdf_paths(0, 250));
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].title, "Maximum File Limit");
+  EXPECT_EQ(ui.messages[0].icon, Icon::Warning);
+  EXPECT_EQ(ui.messages[0].text, kIntro +
+                                     "You have 0 files in list. Found 250 files in folder.\n"
+                                     "Only 200 more file(s) can be added.\n\n"
+                                     "Only first 200 file(s) will be added.\n\n"
+                                     "Please convert in smaller batches for better performance.");
+  EXPECT_EQ(paths_of(model.file_list), pdf_paths(0, 200));
+
+  ui = RecordingUi{};
+  model.add_found_files(pdf_paths(300, 3));
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, kIntro +
+                                     "You already have 200 files in the list.\n\n"
+                                     "Found 3 files in folder.\n\n"
+                                     "Please remove some files or convert in smaller batches.");
+  EXPECT_EQ(model.file_list.size(), 200u);
+}
+
+TEST_F(FileListModelTest, PathsAlreadyListedCountInTheFolderLimit) {
+  fill(150);
+  // 50 listed and 10 new: over the limit, so only the first 50 (all listed) go in.
+  model.add_found_files(pdf_paths(100, 60));
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_NE(ui.messages[0].text.find("You have 150 files in list. Found 60 files in folder.\nOnly 50 more"),
+            std::string::npos);
+  EXPECT_EQ(model.file_list.size(), 150u);
+
+  ui = RecordingUi{};
+  model.add_found_files({});
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].title, "No Files Found");
+  EXPECT_EQ(ui.messages[0].text, "No supported files found in the selected folder.");
+  EXPECT_EQ(ui.messages[0].icon, Icon::Information);
+}
+
+class SavedListTest : public FileListModelTest {
+ protected:
+  std::vector<std::string> texts() const {
+    std::vector<std::string> out;
+    for (const Box& box : ui.messages) out.push_back(box.title + ": " + box.text);
+    return out;
+  }
+  test::TempDir dir;
+};
+
+TEST_F(SavedListTest, SavesEveryPathAndLoadsThemBackInOrder) {
+  const std::vector<std::string> paths = {dir.write("b.pdf", "x"), dir.write("ä ö/a b.txt", "x"),
+                                          dir.write("-dash.md", "x")};
+  model.add_files_to_list(paths);
+  model.set_selected(1, false);
+  model.save_list(dir / "list.flist");
+  EXPECT_EQ(texts(), std::vector<std::string>{"Success: File list saved successfully!"});
+  EXPECT_EQ(test::read_file(dir / "list.flist"), paths[0] + "\n" + paths[1] + "\n" + paths[2] + "\n");
+
+  ui = RecordingUi{};
+  ui.answers = {true};
+  model.clear_list();
+  ui.messages.clear();
+  model.load_list(dir / "list.flist");
+  EXPECT_EQ(texts(), std::vector<std::string>{"Success: Loaded 3 file(s) from list."});
+  EXPECT_EQ(paths_of(model.file_list), paths);
+  for (const FileRecord& record : model.file_list) {
+    EXPECT_TRUE(record.selected);
+    EXPECT_EQ(record.status, "Pending");
+  }
+  // Again: nothing new, the same count reported.
+  model.load_list(dir / "list.flist");
+  EXPECT_EQ(texts().back(), "Success: Loaded 3 file(s) from list.");
+  EXPECT_EQ(model.file_list.size(), 3u);
+}
+
+TEST_F(SavedListTest, AnyLineEndServesAndMissingPathsAndJunkAreDroppedSilently) {
+  const std::string a = dir.write("a.pdf", "x"), b = dir.write("b.pdf", "x"), c = dir.write("c.pdf", "x");
+  for (const std::string& text : {a + "\n" + b + "\n" + c + "\n", a + "\r\n" + b + "\r\n" + c,
+                                  a + "\r" + b + "\r" + c + "\r",
+                                  "\n  " + a + " \t\n/gone/x.pdf\n\n" + b + "\r\n\x01junk\n" + c + "\n   \n"}) {
+    ui = RecordingUi{};
+    ui.answers = {true};
+    model.clear_list();
+    ui.messages.clear();
+    model.load_list(dir.write("list.flist", text));
+    EXPECT_EQ(paths_of(model.file_list), (std::vector<std::string>{a, b, c})) << text;
+    EXPECT_EQ(texts(), std::vector<std::string>{"Success: Loaded 3 file(s) from list."}) << text;
+  }
+}
+
+TEST_F(SavedListTest, AByteOrderMarkStaysPartOfTheFirstPath) {
+  const std::string a = dir.write("a.pdf", "x"), b = dir.write("b.pdf", "x");
+  model.load_list(dir.write("list.flist", "\xEF\xBB\xBF" + a + "\n" + b + "\n"));
+  EXPECT_EQ(paths_of(model.file_list), std::vector<std::string>{b});
+  EXPECT_EQ(texts().back(), "Success: Loaded 1 file(s) from list.");
+}
+
+TEST_F(SavedListTest, AListedFolderIsReportedAsUnsupported) {
+  std::filesystem::create_directories(dir / "photos");
+  model.load_list(dir.write("list.flist", dir / "photos\n"));
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_EQ(ui.messages[0].title, "Unsupported File Format");
+  EXPECT_NE(ui.messages[0].text.find("photos (.)"), std::string::npos) << ui.messages[0].text;
+  EXPECT_EQ(texts().back(), "Success: Loaded 1 file(s) from list.");
+  EXPECT_TRUE(model.file_list.empty());
+}
+
+TEST_F(SavedListTest, ThreeHundredPathsFillTheTwoHundredPlaces) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += dir.write("f" + std::to_string(i) + ".txt", "x") + "\n";
+  model.load_list(dir.write("list.flist", text));
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_NE(ui.messages[0].text.find("You have 0 files in list. Only 200 more file(s) can be added."),
+            std::string::npos);
+  EXPECT_EQ(texts().back(), "Success: Loaded 300 file(s) from list.");
+  EXPECT_EQ(model.file_list.size(), 200u);
+  EXPECT_EQ(model.file_list.back().path, dir / "f199.txt");
+}
+
+TEST_F(SavedListTest, FailuresAreToldAndChangeNothing) {
+  model.add_files_to_list({"/in/kept.pdf"});
+  ui = RecordingUi{};
+  model.load_list(dir.write("gone.flist", "/gone/a.pdf\n/gone/b.pdf\n"));
+  model.load_list(dir / "missing.flist");
+  model.load_list(dir.write("latin1.flist", dir.write("caf\xE9.pdf", "x") + "\n"));
+  model.load_list(dir.path());
+  model.save_list(dir / "no/such/folder/list.flist");
+  const std::vector<std::string> got = texts();
+  ASSERT_EQ(got.size(), 5u);
+  EXPECT_EQ(got[0], "Warning: No valid files found in the list.");
+  EXPECT_EQ(ui.messages[0].icon, Icon::Warning);
+  for (int i : {1, 2, 3}) {
+    EXPECT_EQ(got[i].rfind("Error: Error loading list: ", 0), 0u) << got[i];
+    EXPECT_EQ(ui.messages[i].icon, Icon::Error);
+  }
+  EXPECT_NE(got[1].find("missing.flist"), std::string::npos) << got[1];
+  EXPECT_EQ(got[4].rfind("Error: Error saving list: ", 0), 0u) << got[4];
+  EXPECT_EQ(paths_of(model.file_list), std::vector<std::string>{"/in/kept.pdf"});
+}
+
+TEST_F(SavedListTest, AnEmptyListHasNothingToSave) {
+  EXPECT_FALSE(model.has_files_to_save());
+  EXPECT_EQ(texts(), std::vector<std::string>{"Information: No files to save."});
+  model.add_files_to_list({"/in/a.pdf"});
+  EXPECT_TRUE(model.has_files_to_save());
 }
 
 }  // namespace

@@ -241,12 +241,50 @@ TEST_F(FileListPanelTest, LimitMessagesAreShownAsWarnings) {
   EXPECT_EQ(cell(list, 199, 0), "200");
 }
 
-TEST_F(FileListPanelTest, SaveLoadAndAddFolderAreHarmlessForNow) {
+TEST_F(FileListPanelTest, SaveListAndLoadListGoThroughTheirDialogs) {
+  click(panel->save_btn);
+  EXPECT_EQ(dialogs.titles(), std::vector<std::string>{"Information"}) << "an empty list opens no dialog";
+
+  test::TempDir dir;
+  const std::vector<std::string> paths = {dir.write("b.pdf", "x"), dir.write("ä ö/a b.txt", "x")};
+  panel->add_files_to_list(paths);
+  dialogs.shown.clear();
+  click(panel->save_btn);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].message, "Save file list");
+  EXPECT_EQ(dialogs.shown[0].wildcard, "FLIST files (*.flist)|*.flist");
+  // GTK's file dialogs tell no path when they were not shown: the files as if chosen.
+  panel->save_list(dir / "saved.flist");
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[1].title, "Success");
+  EXPECT_EQ(dialogs.shown[1].message, "File list saved successfully!");
+  EXPECT_EQ(test::read_file(dir / "saved.flist"), paths[0] + "\n" + paths[1] + "\n");
+
+  dialogs.yes_no_answer = wxID_YES;
+  click(panel->clear_btn);
+  dialogs.shown.clear();
+  click(panel->load_btn);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].message, "Load file list");
+  EXPECT_EQ(dialogs.shown[0].wildcard, "FLIST files (*.flist)|*.flist");
+  EXPECT_FALSE(dialogs.shown[0].multiple);
+  panel->load_list(dir / "saved.flist");
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[1].message, "Loaded 2 file(s) from list.");
+  EXPECT_TRUE(dialogs.shown[1].style & wxICON_INFORMATION);
+  ASSERT_EQ(list->GetItemCount(), 2);
+  EXPECT_TRUE(list->IsItemChecked(0) && list->IsItemChecked(1));
+  EXPECT_EQ(cell(list, 1, 1), "a b.txt");
+  EXPECT_EQ(frame->statusbar->GetStatusText(1), "2 files in list");
+}
+
+TEST_F(FileListPanelTest, ChoosersThatAreCancelledChangeNothing) {
   panel->add_files_to_list({"/in/a.pdf"});
   click(panel->save_btn);
   click(panel->load_btn);
   click(frame->add_folder_btn);
-  EXPECT_TRUE(dialogs.shown.empty());
+  ASSERT_EQ(dialogs.shown.size(), 3u);
+  EXPECT_EQ(dialogs.shown[2].message, "Select folder to add files from");
   EXPECT_EQ(list->GetItemCount(), 1);
 }
 

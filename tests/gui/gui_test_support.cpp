@@ -63,6 +63,8 @@ int DialogRecorder::Enter(wxDialog* dialog) {
     s.multiple = files->HasFdFlag(wxFD_MULTIPLE);
   } else if (auto* folders = dynamic_cast<wxDirDialogBase*>(dialog)) {
     s.message = folders->GetMessage().utf8_string();
+  } else {
+    s.title = dialog->GetTitle().utf8_string();  // a dialog of our own
   }
   shown.push_back(s);
   return wxID_CANCEL;

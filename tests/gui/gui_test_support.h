@@ -17,11 +17,12 @@
 namespace talvorin::test {
 
 // Every modal dialog while it lives: recorded, never shown. Message boxes are
-// answered with OK, or with yes_no_answer; file and folder choosers are cancelled.
+// answered with OK, or with yes_no_answer; file and folder choosers, and dialogs of
+// our own (recorded by title), are cancelled.
 class DialogRecorder : public wxModalDialogHook {
  public:
   struct Shown {
-    std::string title;
+    std::string title;    // a message box's or our own dialog's
     std::string message;  // a chooser's title
     long style = 0;       // a message box's buttons and icon
     std::string wildcard;  // a file chooser's filters
@@ -32,7 +33,7 @@ class DialogRecorder : public wxModalDialogHook {
   std::vector<Shown> shown;
   int yes_no_answer = wxID_YES;
 
-  // The titles of the message boxes, in order shown.
+  // The titles of the dialogs, in order shown (empty for choosers).
   std::vector<std::string> titles() const;
 
  protected:

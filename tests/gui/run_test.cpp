@@ -143,15 +143,6 @@ TEST_F(RunTest, ReportsReachingAClosedWindowAreDropped) {
   EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(RunTest, MissingBackEndsAreReportedAsConversionErrorsForNow) {
-  frame->show_install_dialog("a.docx", {"libzip4"}, "DOCX support requires libzip4.\napt-get install libzip4");
-  frame->show_system_library_error("b.svg", "cairo is missing");
-  ASSERT_EQ(dialogs.titles(), (std::vector<std::string>{"Conversion Error", "Conversion Error"}));
-  EXPECT_EQ(dialogs.shown[0].message, "Error converting a.docx:\nDOCX support requires libzip4.\napt-get install libzip4");
-  EXPECT_EQ(dialogs.shown[1].message, "Error converting b.svg:\ncairo is missing");
-  EXPECT_TRUE(dialogs.shown[1].style & wxICON_ERROR);
-}
-
 TEST_F(RunTest, ClosingTheWindowDuringARunEndsTheProcessAtOnce) {
   testing::FLAGS_gtest_death_test_style = "threadsafe";
   // Opening a FIFO nobody writes to blocks: a conversion that never ends.

@@ -7,27 +7,19 @@
 
 #include "converter/messages.h"
 #include "library_installer/library_tables.h"
+#include "support/installable_backends.h"
 #include "support/test_support.h"
 
 namespace talvorin::library_installer {
 namespace {
 
+using test::ScopedEnv;
 using test::TempDir;
-
-// Sets an environment variable for one test; each test runs in a process of its own.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) { ::setenv(name, value.c_str(), 1); }
-  ~ScopedEnv() { ::unsetenv(name_); }
-
- private:
-  const char* name_;
-};
 
 // A back-end folder where docx-reader is present but fails to load.
 class BrokenDocxReader : public testing::Test {
  protected:
-  BrokenDocxReader() { dir.add("docx-reader", TALVORIN_TEST_MODULES_DIR "/talvorin-needs-gtk.so"); }
+  BrokenDocxReader() { dir.add("docx-reader", test::kNeedsGtkModule); }
   test::BackendDir dir{{"pdf-pages"}};
 };
 

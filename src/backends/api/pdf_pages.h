@@ -1,11 +1,13 @@
 // pdf-pages: read PDF files, copy their pages into new documents, rotate pages,
-// read and set document information, write. Merging and splitting are page copies.
+// read and set document information, write. Merging and splitting are page copies
+// that pass every stream through as stored.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "backends/api/geometry.h"
 
@@ -33,6 +35,11 @@ class PdfDocument {
   virtual void set_info(const std::string& key, const std::string& value) = 0;
 
   virtual void write(const std::string& path) = 0;
+
+  // Writes page index alone into a new PDF at path: the page and what it uses. The
+  // document is read once for all its pages; only the streams a page needs are read
+  // again.
+  virtual void write_page(int index, const std::string& path) const = 0;
 };
 
 class PdfPages {
@@ -43,6 +50,11 @@ class PdfPages {
   // Throws for a file that is missing, damaged or needs a password.
   virtual std::unique_ptr<PdfDocument> open(const std::string& path) = 0;
   virtual std::unique_ptr<PdfDocument> create() = 0;
+
+  // Writes every page of the PDFs at sources, file after file and each in its own
+  // order, into one new PDF at path. Throws when a source cannot be read or path
+  // cannot be written.
+  virtual void merge(const std::vector<std::string>& sources, const std::string& path) = 0;
 
   // Sets information fields over those of the PDF at path by appending an update to
   // the file, with a new catalog that holds nothing but the pages: the same document

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +34,10 @@ class Browser {
   // so that their relative addresses lead nowhere.
   const std::string& empty_folder() const { return empty_folder_; }
 
+  // True once Chromium has answered a command: it has started.
+  bool has_answered() const { return answered_; }
+  void note_answered() { answered_ = true; }
+
   // A tab that printed its page, for the next page; null when there is none.
   std::unique_ptr<Tab> take_idle_tab();
   void keep_idle(std::unique_ptr<Tab> tab);
@@ -44,6 +49,7 @@ class Browser {
   std::string profile_;
   std::string empty_folder_;
   std::unique_ptr<DevToolsConnection> connection_;
+  std::atomic<bool> answered_{false};
   std::mutex idle_mutex_;
   std::vector<std::unique_ptr<Tab>> idle_tabs_;
 };

@@ -12,6 +12,9 @@ namespace {
 // Chromium itself answers within milliseconds once started, and starts within a
 // second or two; longer means it hangs.
 constexpr std::chrono::seconds kBrowserAnswer(10);
+// Its start may take much longer on a busy machine, where several conversions wait for
+// it at once.
+constexpr std::chrono::seconds kBrowserStart(40);
 constexpr std::chrono::seconds kBrowserProbe(5);
 
 }  // namespace
@@ -19,8 +22,9 @@ constexpr std::chrono::seconds kBrowserProbe(5);
 std::unique_ptr<Tab> Tab::open(Browser& browser) {
   std::unique_ptr<Tab> tab(new Tab(browser));
   auto& connection = browser.connection();
-  const auto deadline = Clock::now() + kBrowserAnswer;
+  const auto deadline = Clock::now() + (browser.has_answered() ? kBrowserAnswer : kBrowserStart);
   tab->target_ = text_of(connection.call("Target.createTarget", {{"url", "about:blank"}}, deadline), "targetId");
+  browser.note_answered();
   tab->session_ = text_of(
       connection.call("Target.attachToTarget", {{"targetId", tab->target_}, {"flatten", true}}, deadline), "sessionId");
   connection.listen(tab->session_, &tab->inbox_);

@@ -11,10 +11,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "backends/api/backend.h"
 
@@ -24,12 +28,43 @@ namespace {
 
 int normalised(int degrees) { return ((degrees % 360) + 360) % 360; }
 
+// Streams pass through as stored: nothing is decoded or compressed again, which keeps
+// splitting and merging as fast as copying. The version is the highest of the sources.
+// The file is opened without truncating it: ext4 flushes a file cut to nothing as it
+// is closed, which made writing a thousand small page files several times slower.
+void write_as_stored(QPDF& pdf, const std::string& path, const std::string& version) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  struct stat before {};
+  std::FILE* file = fd < 0 || ::fstat(fd, &before) != 0 ? nullptr : ::fdopen(fd, "wb");
+  if (!file) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    throw std::runtime_error(path + ": " + std::strerror(error));
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
+  QPDFWriter writer(pdf);
+  writer.setOutputFile(path.c_str(), file, false);
+  writer.setStreamDataMode(qpdf_s_preserve);
+  writer.setMinimumPDFVersion(version);
+  writer.write();
+  const long written = std::ftell(file);
+  bool ok = std::fflush(file) == 0 && written >= 0;
+  if (ok && written < before.st_size) ok = ::ftruncate(fd, written) == 0;  // what was there before
+  const int error = errno;
+  ok = std::fclose(closer.release()) == 0 && ok;
+  if (!ok) throw std::runtime_error(path + ": " + std::strerror(error ? error : errno));
+}
+
+void open_quietly(QPDF& pdf, const std::string& path) {
+  pdf.setSuppressWarnings(true);
+  pdf.processFile(path.c_str());
+}
+
 class QpdfDocument final : public PdfDocument {
  public:
   QpdfDocument() { pdf_.emptyPDF(); }
   explicit QpdfDocument(const std::string& path) {
-    pdf_.setSuppressWarnings(true);
-    pdf_.processFile(path.c_str());
+    open_quietly(pdf_, path);
     // Media boxes and rotations inherited from the page tree move onto the pages, so
     // a copied page keeps them; reading every page up front also turns damage in
     // the page tree into an error now.
@@ -101,6 +136,13 @@ class QpdfDocument final : public PdfDocument {
     writer.write();
   }
 
+  void write_page(int index, const std::string& path) const override {
+    QPDF single;
+    single.emptyPDF();
+    QPDFPageDocumentHelper(single).addPage(page(index), false);  // copies the page and what it uses
+    write_as_stored(single, path, const_cast<QPDF&>(pdf_).getPDFVersion());
+  }
+
  private:
   // Pages of a new document change as pages are appended; of an opened one, never.
   const std::vector<QPDFPageObjectHelper>& pages() const { return pages_; }
@@ -158,6 +200,21 @@ class QpdfPages final : public PdfPages {
     return std::make_unique<QpdfDocument>(path);
   }
   std::unique_ptr<PdfDocument> create() override { return std::make_unique<QpdfDocument>(); }
+
+  void merge(const std::vector<std::string>& sources, const std::string& path) override {
+    QPDF merged;
+    merged.emptyPDF();
+    QPDFPageDocumentHelper pages(merged);
+    std::vector<std::unique_ptr<QPDF>> inputs;  // open until written: their streams are read then
+    std::string version = merged.getPDFVersion();
+    for (const std::string& source : sources) {
+      QPDF& input = *inputs.emplace_back(std::make_unique<QPDF>());
+      open_quietly(input, source);
+      for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(input).getAllPages()) pages.addPage(page, false);
+      version = std::max(version, input.getPDFVersion());
+    }
+    write_as_stored(merged, path, version);
+  }
 
   bool update_info_in_place(const std::string& path, const std::map<std::string, std::string>& fields) override {
     QPDF pdf;
