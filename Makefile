@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps build test run demo sanitize sanitize-thread bench install clean
+.PHONY: deps build test run demo sanitize sanitize-thread fuzz bench install clean
 
 deps:
 	@scripts/deps
@@ -32,6 +32,12 @@ sanitize-thread: deps
 	@cmake --build build-tsan -j $(JOBS) --target headless_tests
 	@cd build-tsan && ctest -L headless --output-on-failure -j $(JOBS) --timeout 600
 
+# The libFuzzer targets in fuzz/, each run for FUZZ_SECONDS (default 60).
+FUZZ_SECONDS ?= 60
+fuzz:
+	@scripts/deps --fuzz
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) scripts/fuzz
+
 bench: build
 	@scripts/deps --bench
 	@bench/run-all $(BUILD)
@@ -42,4 +48,4 @@ install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-tsan out
+	rm -rf $(BUILD) build-sanitize build-tsan build-fuzz out

@@ -5,7 +5,7 @@
 // (1.0.6 reads past a stack buffer on some damaged files; in a normal build that
 // ends in an encoding error).
 //
-//   fuzz/workbook_reader_fuzz -max_len=65536 corpus/ ../tests/fixtures/tables
+//   build-fuzz/fuzz/workbook_reader_fuzz -max_len=65536 corpus/ ../tests/fixtures/tables
 #include <unistd.h>
 
 #include <cstdint>

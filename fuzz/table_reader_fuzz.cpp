@@ -1,6 +1,6 @@
 // libFuzzer target for the CSV table reader: the input is the file.
 //
-//   fuzz/table_reader_fuzz -max_len=65536 corpus/ ../tests/fixtures/tables
+//   build-fuzz/fuzz/table_reader_fuzz -max_len=65536 corpus/ ../tests/fixtures/tables
 #include <unistd.h>
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // package (odd), or the document part of an otherwise sound package (even), so that
 // the fuzzer reaches the body reader without having to find ZIP's structure first.
 //
-//   fuzz/docx_reader_fuzz -max_len=65536 corpus/ ../tests/fixtures/docx
+//   build-fuzz/fuzz/docx_reader_fuzz -max_len=65536 corpus/ ../tests/fixtures/docx
 #include <unistd.h>
 
 #include <cstdint>
