@@ -24,8 +24,8 @@ using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 class NoUi : public talvorin::filelist::FileListUi {
-  void show_message(const talvorin::batch::Box&) override {}
-  bool ask_yes_no(const talvorin::batch::Box&) override { return false; }
+  void show_message(const talvorin::Box&) override {}
+  bool ask_yes_no(const talvorin::Box&) override { return false; }
   void update_list_display() override {}
   void update_status_bar(const std::string&, const std::string&) override {}
 };

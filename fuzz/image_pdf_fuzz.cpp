@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace talvorin;
   static const std::string path = "/tmp/talvorin-image-pdf-fuzz-" + std::to_string(::getpid()) + ".pdf";
   if (size < 8) return 0;
-  backends::ImageData image;
-  image.kind = data[0] % 2 ? backends::ImageData::Kind::Jpeg : backends::ImageData::Kind::Pixels;
+  ImageData image;
+  image.kind = data[0] % 2 ? ImageData::Kind::Jpeg : ImageData::Kind::Pixels;
   image.width = static_cast<std::int8_t>(data[1]);
   image.height = static_cast<std::int8_t>(data[2]);
   image.channels = data[3] % 4;

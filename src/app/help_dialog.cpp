@@ -7,8 +7,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/app_icon.h"
 #include "app/help_texts.h"
+#include "ui/app_icon.h"
 
 namespace talvorin::app {
 
@@ -41,7 +41,7 @@ wxPanel* help_page(wxNotebook* notebook, const HelpPage& page) {
 }  // namespace
 
 HelpDialog::HelpDialog(wxWindow* parent) : wxDialog(parent, wxID_ANY, "TALVORIN Help", wxDefaultPosition, wxSize(700, 600)) {
-  set_window_icon(*this);
+  ui::set_window_icon(*this);
   auto* stack = new wxBoxSizer(wxVERTICAL);
   stack->AddSpacer(10);
   stack->Add(label(this, "TALVORIN - Help & Documentation", wxFontInfo(16).Bold(), kBlue), 0, wxALL, 15);
@@ -65,7 +65,7 @@ HelpDialog::HelpDialog(wxWindow* parent) : wxDialog(parent, wxID_ANY, "TALVORIN 
 }
 
 AboutDialog::AboutDialog(wxWindow* parent) : wxDialog(parent, wxID_ANY, "About TALVORIN", wxDefaultPosition, wxSize(500, 450)) {
-  set_window_icon(*this);
+  ui::set_window_icon(*this);
   auto* stack = new wxBoxSizer(wxVERTICAL);
 
   auto* banner = new wxPanel(this);

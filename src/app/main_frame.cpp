@@ -8,19 +8,18 @@
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 
-#include "app/app_icon.h"
 #include "app/help_dialog.h"
 #include "app/open_paths.h"
 #include "app/output_panel.h"
 #include "app/wx_run_view.h"
 #include "batch/page_files.h"
-#include "batch/run_texts.h"
 #include "converter/output_naming.h"
 #include "converter/pdf_converter.h"
 #include "library_installer/dialogs/install_progress_dialog.h"
 #include "library_installer/dialogs/system_library_dialog.h"
 #include "library_installer/install_texts.h"
 #include "library_installer/installation.h"
+#include "ui/app_icon.h"
 
 namespace talvorin::app {
 
@@ -52,7 +51,7 @@ MainFrame::MainFrame()
     : wxFrame(nullptr, wxID_ANY, kMainWindowTitle, wxDefaultPosition, wxSize(1100, 750), wxDEFAULT_FRAME_STYLE,
               kMainWindowTitle),
       converter(std::make_shared<PDFConverter>()) {
-  set_window_icon(*this);
+  ui::set_window_icon(*this);
   build_menu_bar();
 
   auto* main_panel = new wxPanel(this);
@@ -184,7 +183,7 @@ void MainFrame::show_system_library_error(const std::string& file_name, const st
 
 void MainFrame::show_install_dialog(const std::string& file_name, const std::vector<std::string>& packages,
                                     const std::string& message) {
-  const batch::Box question = library_installer::texts::install_question(file_name, message, packages);
+  const Box question = library_installer::texts::install_question(file_name, message, packages);
   wxMessageDialog dialog(this, wxString::FromUTF8(question.text), wxString::FromUTF8(question.title),
                          wxYES_NO | wxYES_DEFAULT | wxICON_QUESTION);
   if (dialog.ShowModal() == wxID_YES) install_missing_libraries(packages, file_name);

@@ -15,8 +15,8 @@
 #include "app/wx_run_view.h"
 #include "batch/batch_run.h"
 #include "converter/pdf_converter.h"
-#include "filelist/message_boxes.h"
 #include "settings_dialog/settings_dialog.h"
+#include "ui/message_boxes.h"
 
 namespace talvorin::app {
 
@@ -104,8 +104,8 @@ void OutputPanel::on_open_folder(wxCommandEvent&) {
   const wxString folder = output_folder->GetValue();
   // xdg-open with the folder as its one argument; no shell reads the path.
   if (!wxLaunchDefaultApplication(folder))
-    filelist::show_box(main_frame, {"Open Folder", "The output folder could not be opened:\n" + folder.utf8_string(),
-                                    batch::Icon::Warning});
+    ui::show_box(main_frame, {"Open Folder", "The output folder could not be opened:\n" + folder.utf8_string(),
+                                    Icon::Warning});
 }
 
 void OutputPanel::on_start(wxCommandEvent&) {
@@ -114,7 +114,7 @@ void OutputPanel::on_start(wxCommandEvent&) {
     files.push_back({record.path, record.name});
   const std::string folder = output_folder->GetValue().utf8_string();
   if (auto refusal = batch::check_run_start(files, folder)) {
-    filelist::show_box(main_frame, *refusal);
+    ui::show_box(main_frame, *refusal);
     return;
   }
   start_btn->Disable();

@@ -5,7 +5,7 @@
 #include "app/main_frame.h"
 #include "app/output_panel.h"
 #include "batch/run_texts.h"
-#include "filelist/message_boxes.h"
+#include "ui/message_boxes.h"
 
 namespace talvorin::app {
 
@@ -49,8 +49,8 @@ void WxRunView::enable_start() {
   });
 }
 
-void WxRunView::show_box(const batch::Box& box) {
-  post([=](MainFrame& f) { filelist::show_box(&f, box); });
+void WxRunView::show_box(const Box& box) {
+  post([=](MainFrame& f) { ui::show_box(&f, box); });
 }
 
 void WxRunView::show_system_library_error(const std::string& file_name, const std::string& message) {

@@ -24,7 +24,7 @@ class WxRunView : public batch::RunView, public std::enable_shared_from_this<WxR
   void update_status_bar(const std::string& message, const std::string& file_count) override;
   void update_status_bar_with_list_count(const std::string& message) override;
   void enable_start() override;
-  void show_box(const batch::Box& box) override;
+  void show_box(const Box& box) override;
   void show_system_library_error(const std::string& file_name, const std::string& message) override;
   void show_install_dialog(const std::string& file_name, const std::vector<std::string>& packages,
                            const std::string& message) override;

@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "batch/run_texts.h"
+#include "common/strings.h"
 #include "converter/file_names.h"
 #include "converter/messages.h"
-#include "converter/strings.h"
 #include "library_installer/installer.h"
 
 namespace talvorin::batch {

@@ -6,16 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "common/message_box.h"
+
 namespace talvorin::batch {
-
-enum class Icon { Information, Warning, Error, Question };
-
-// A modal message box with one OK button.
-struct Box {
-  std::string title;
-  std::string text;
-  Icon icon = Icon::Information;
-};
 
 class RunView {
  public:

@@ -1,19 +1,11 @@
 #include "cli/terminal_view.h"
 
 #include "converter/file_names.h"
-#include "converter/messages.h"
+#include "library_installer/install_texts.h"
 
 namespace talvorin::cli {
 
-namespace {
-
-std::string joined(const std::vector<std::string>& names, const std::string& separator) {
-  std::string out;
-  for (const auto& n : names) out += (out.empty() ? "" : separator) + n;
-  return out;
-}
-
-}  // namespace
+namespace texts = library_installer::texts;
 
 TerminalView::TerminalView(std::size_t total, std::FILE* out, std::FILE* err, bool progress_bar,
                            PageCounter json_pages)
@@ -44,25 +36,22 @@ void TerminalView::enable_start() {
   run_ended_ = true;
 }
 
-void TerminalView::show_box(const batch::Box& box) {
+void TerminalView::show_box(const Box& box) {
   std::lock_guard lock(mutex_);
   print_block(box.title, box.text);
 }
 
 void TerminalView::show_system_library_error(const std::string& file_name, const std::string& message) {
   std::lock_guard lock(mutex_);
-  print_block("System Library Required", "Error converting " + file_name + ":\n\n" + message +
-                                             "\n\nThis error occurs because system libraries (GTK+ or Cairo) are "
-                                             "missing.");
+  print_block(texts::kSystemLibraryTitle,
+              texts::system_library_error(file_name, message) + "\n\n" + texts::kSystemLibrariesMissing);
 }
 
 void TerminalView::show_install_dialog(const std::string& file_name, const std::vector<std::string>& packages,
                                        const std::string& message) {
   std::lock_guard lock(mutex_);
-  print_block("Missing Libraries", "Error converting " + file_name + ":\n\n" + message +
-                                       "\n\nMissing libraries: " + joined(packages, ", ") +
-                                       "\nInstall them with: " + std::string(messages::kInstallCommand) + " " +
-                                       joined(packages, " "));
+  print_block(texts::kMissingLibrariesTitle, texts::missing_libraries(file_name, message, packages) +
+                                                  "\nInstall them with: " + texts::install_command(packages));
 }
 
 void TerminalView::file_converted(const std::string& path, const std::string& output, double seconds) {

@@ -26,7 +26,7 @@ class TerminalView : public batch::RunView {
   void update_status_bar(const std::string& message, const std::string& file_count) override;
   void update_status_bar_with_list_count(const std::string& message) override;
   void enable_start() override;
-  void show_box(const batch::Box& box) override;
+  void show_box(const Box& box) override;
   void show_system_library_error(const std::string& file_name, const std::string& message) override;
   void show_install_dialog(const std::string& file_name, const std::vector<std::string>& packages,
                            const std::string& message) override;

@@ -1,6 +1,6 @@
 #include "converter/file_names.h"
 
-#include "converter/strings.h"
+#include "common/strings.h"
 
 namespace talvorin {
 

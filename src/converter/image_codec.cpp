@@ -113,14 +113,14 @@ int Image::width() const { return swaps_sides(state_->orientation) ? state_->sto
 
 int Image::height() const { return swaps_sides(state_->orientation) ? state_->stored_width : state_->stored_height; }
 
-backends::ImageData Image::page_data() {
+ImageData Image::page_data() {
   State& s = *state_;
-  backends::ImageData data;
+  ImageData data;
   data.width = s.stored_width;
   data.height = s.stored_height;
   data.orientation = s.orientation;
   if (s.embeds_jpeg()) {
-    data.kind = backends::ImageData::Kind::Jpeg;
+    data.kind = ImageData::Kind::Jpeg;
     data.channels = s.channels;
     data.data = s.jpeg;
     return data;
@@ -145,7 +145,7 @@ backends::ImageData Image::page_data() {
       }
     }
   }
-  data.kind = backends::ImageData::Kind::Pixels;
+  data.kind = ImageData::Kind::Pixels;
   data.channels = s.channels;
   data.bits = s.bits;
   data.data = s.pixels;
@@ -170,8 +170,8 @@ void Image::write_pdf(const std::string& path, double dpi, int quality) {
   if (vips_jpegsave_buffer(pixels.get(), &jpeg.data, &jpeg.size, "Q", quality, "strip", TRUE, nullptr) != 0)
     fail_with_vips_error("cannot encode image file '" + state_->path + "' as JPEG");
 
-  backends::ImageData data;
-  data.kind = backends::ImageData::Kind::Jpeg;
+  ImageData data;
+  data.kind = ImageData::Kind::Jpeg;
   data.width = pixels->Xsize;
   data.height = pixels->Ysize;
   data.channels = pixels->Bands;

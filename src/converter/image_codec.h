@@ -39,7 +39,7 @@ class Image {
   // otherwise the prepared pixels (8-bit RGB or grey, or one-bit grey, with any
   // transparency composited onto white), decoded on the first call. The data stays
   // valid while the image lives.
-  backends::ImageData page_data();
+  ImageData page_data();
 
   // The prepared pixels, upright, as a JPEG file that carries no metadata.
   void save_jpeg(const std::string& path, int quality);

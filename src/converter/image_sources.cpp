@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "backends/api/heif_codec.h"
-#include "backends/common/file_error.h"
+#include "common/file_error.h"
 
 namespace talvorin::image {
 

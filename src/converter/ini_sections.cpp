@@ -8,25 +8,13 @@
 #include <optional>
 #include <vector>
 
-#include "backends/common/utf8.h"
-#include "converter/strings.h"
+#include "common/strings.h"
+#include "common/utf8.h"
+#include "converter/text_reading.h"
 
 namespace talvorin {
 
 namespace {
-
-// The text's lines without their ends: LF, CR LF or a lone CR.
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    const std::size_t end = std::min(text.find_first_of("\r\n", begin), text.size());
-    lines.push_back(text.substr(begin, end - begin));
-    begin = end + 1;
-    if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++begin;
-  }
-  return lines;
-}
 
 bool is_text(std::string_view line) { return utf8::is_valid(line) && line.find('\0') == std::string_view::npos; }
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "backends/common/utf8.h"
+#include "common/utf8.h"
 
 namespace talvorin {
 

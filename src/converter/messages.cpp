@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "common/strings.h"
 #include "converter/backend_registry.h"
-#include "converter/strings.h"
 
 namespace talvorin::messages {
 
@@ -43,15 +43,6 @@ std::optional<std::string> backend_of_package(std::string_view package) {
   for (const auto& [name, pkg] : package_table())
     if (pkg == package) return name;
   return std::nullopt;
-}
-
-const std::vector<std::string>& backends_with_packages() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> out;
-    for (const auto& row : package_table()) out.push_back(row.first);
-    return out;
-  }();
-  return names;
 }
 
 std::string install_hint(const std::vector<std::string>& backends) {

@@ -33,8 +33,6 @@ inline constexpr std::string_view kSupportedFormatsText =
 std::string package_name(std::string_view backend);
 // The back-end whose package this is, if any.
 std::optional<std::string> backend_of_package(std::string_view package);
-// Every back-end that has a package, in table order.
-const std::vector<std::string>& backends_with_packages();
 
 // "apt-get install" and the packages of the given back-ends.
 std::string install_hint(const std::vector<std::string>& backends);

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <thread>
 
+#include "common/strings.h"
 #include "converter/conversion_error.h"
-#include "converter/strings.h"
 
 namespace talvorin {
 

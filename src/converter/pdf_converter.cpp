@@ -11,10 +11,10 @@
 #include "backends/api/pdf_layout.h"
 #include "backends/api/pdf_pages.h"
 #include "backends/api/process_info.h"
+#include "common/strings.h"
 #include "converter/conversion_error.h"
 #include "converter/file_names.h"
 #include "converter/output_naming.h"
-#include "converter/strings.h"
 
 namespace talvorin {
 
@@ -163,10 +163,6 @@ std::unique_ptr<backends::FlowDocument> PDFConverter::_create_flow_document(cons
 
 void PDFConverter::_build(backends::FlowDocument& document) const {
   document.build([this](int page) { _add_page_elements(page); });
-}
-
-void PDFConverter::_not_implemented(const std::string& input_path) {
-  throw ConversionError("Conversion not implemented for: " + file_extension(input_path));
 }
 
 }  // namespace talvorin

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "backends/api/geometry.h"
+#include "common/geometry.h"
 #include "converter/backend_registry.h"
 #include "converter/settings.h"
 
@@ -79,8 +79,6 @@ class PDFConverter {
                                                                 bool configured_margin) const;
   // Builds the document with the page hook.
   void _build(backends::FlowDocument& document) const;
-  // Fails with "Conversion not implemented for: {ext}".
-  [[noreturn]] static void _not_implemented(const std::string& input_path);
 
   std::shared_ptr<BackendRegistry> backends_;
 };

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "backends/common/utf8.h"
+#include "common/utf8.h"
 #include "converter/code_pages.h"
 #include "converter/text_reading.h"
 

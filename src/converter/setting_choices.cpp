@@ -3,8 +3,8 @@
 #include <map>
 #include <variant>
 
+#include "common/strings.h"
 #include "converter/settings.h"
-#include "converter/strings.h"
 
 namespace talvorin {
 

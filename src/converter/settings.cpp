@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "converter/strings.h"
+#include "common/strings.h"
 
 namespace talvorin {
 

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "backends/api/geometry.h"
+#include "common/geometry.h"
 
 namespace talvorin {
 

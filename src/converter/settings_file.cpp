@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "backends/common/file_error.h"
-#include "backends/common/utf8.h"
+#include "common/file_error.h"
+#include "common/utf8.h"
 #include "converter/ini_sections.h"
 #include "converter/output_naming.h"
 #include "converter/setting_choices.h"

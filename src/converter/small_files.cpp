@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "backends/common/file_error.h"
+#include "common/file_error.h"
 
 namespace talvorin {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "backends/api/pdf_layout.h"
-#include "backends/common/utf8.h"
-#include "converter/strings.h"
+#include "common/strings.h"
+#include "common/utf8.h"
 
 namespace talvorin {
 
@@ -82,20 +82,6 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;
   for_each_line(text, [&](std::string_view line) { lines.push_back(line); });
   return lines;
-}
-
-std::string escape_markup(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 void add_paragraphs_from_lines(backends::FlowDocument& document, std::string_view text) {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backends/common/file_bytes.h"
+#include "common/file_bytes.h"
 
 namespace talvorin {
 
@@ -30,9 +30,6 @@ void drop_invalid_utf8_in_place(std::string& bytes);
 // Calls take(line) for each line, lines ended by CR LF, a lone CR or LF.
 void for_each_line(std::string_view text, const std::function<void(std::string_view)>& take);
 std::vector<std::string_view> split_lines(std::string_view text);
-
-// "&" -> "&amp;", then "<" -> "&lt;", then ">" -> "&gt;".
-std::string escape_markup(std::string_view text);
 
 // Every line that is not blank becomes an escaped body paragraph followed by a
 // 0.1-inch space; blank lines add nothing.

@@ -74,11 +74,6 @@ std::string type_text_of(std::string_view path) {
   return kind && !kind->type_text.empty() ? std::string(kind->type_text) : "Unknown";
 }
 
-IconKind icon_kind_of(std::string_view path) {
-  const FileKind* kind = find_file_kind(file_extension(path));
-  return kind ? kind->icon : Default;
-}
-
 const std::vector<IconLook>& icon_looks() {
   static const std::vector<IconLook> looks = {
       {Pdf, {220, 20, 60}, "P", 10, 4, 2},       {Word, {0, 70, 127}, "W", 9, 3, 2},

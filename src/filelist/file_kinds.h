@@ -28,8 +28,6 @@ const FileKind* find_file_kind(std::string_view extension);
 
 // Type column text of a path: looked up by its extension, "Unknown" without an entry.
 std::string type_text_of(std::string_view path);
-// Icon of a path's extension; Default for any extension without a row.
-IconKind icon_kind_of(std::string_view path);
 
 struct Rgb {
   unsigned char r, g, b;

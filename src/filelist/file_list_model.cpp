@@ -8,18 +8,15 @@
 #include <filesystem>
 #include <utility>
 
+#include "batch/run_texts.h"
 #include "converter/file_names.h"
 #include "converter/messages.h"
-#include "batch/run_texts.h"
 #include "filelist/file_kinds.h"
 #include "filelist/list_file.h"
 
 namespace talvorin::filelist {
 
 namespace {
-
-using batch::Box;
-using batch::Icon;
 
 // One decimal whatever the locale: "1.5 KB".
 std::string format_size(double value, const char* unit) {

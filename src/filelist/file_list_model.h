@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/run_view.h"
+#include "common/message_box.h"
 
 namespace talvorin::filelist {
 
@@ -25,9 +25,9 @@ class FileListUi {
  public:
   virtual ~FileListUi() = default;
   // A box with an OK button.
-  virtual void show_message(const batch::Box& box) = 0;
+  virtual void show_message(const Box& box) = 0;
   // A box with Yes and No; true on Yes.
-  virtual bool ask_yes_no(const batch::Box& question) = 0;
+  virtual bool ask_yes_no(const Box& question) = 0;
   // Rebuild every row from the records.
   virtual void update_list_display() = 0;
   // The main window's status bar: field 0, and field 1 when file_count is not empty.

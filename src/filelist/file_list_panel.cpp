@@ -15,7 +15,7 @@
 #include "converter/file_names.h"
 #include "filelist/file_kinds.h"
 #include "filelist/folder_scan_dialog.h"
-#include "filelist/message_boxes.h"
+#include "ui/message_boxes.h"
 
 namespace talvorin::filelist {
 
@@ -255,9 +255,9 @@ void FileListPanel::update_file_status(const std::string& path, const std::strin
   model_.update_file_status(path, status);
 }
 
-void FileListPanel::show_message(const batch::Box& box) { show_box(this, box); }
+void FileListPanel::show_message(const Box& box) { ui::show_box(this, box); }
 
-bool FileListPanel::ask_yes_no(const batch::Box& question) { return filelist::ask_yes_no(this, question); }
+bool FileListPanel::ask_yes_no(const Box& question) { return ui::ask_yes_no(this, question); }
 
 void FileListPanel::update_status_bar(const std::string& message, const std::string& file_count) {
   main_frame_.update_status_bar(message, file_count);

@@ -83,8 +83,8 @@ class FileListPanel : public wxPanel, private FileListUi {
   int icon_of(const std::string& path) const;
 
   // FileListUi
-  void show_message(const batch::Box& box) override;
-  bool ask_yes_no(const batch::Box& question) override;
+  void show_message(const Box& box) override;
+  bool ask_yes_no(const Box& question) override;
   void update_status_bar(const std::string& message, const std::string& file_count) override;
 
   FileListHost& main_frame_;

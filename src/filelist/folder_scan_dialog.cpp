@@ -10,8 +10,8 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-#include "app/app_icon.h"
 #include "filelist/file_list_panel.h"
+#include "ui/app_icon.h"
 
 namespace talvorin::filelist {
 
@@ -60,7 +60,7 @@ FolderScanProgressDialog::FolderScanProgressDialog(FileListPanel* parent, const 
     : wxDialog(parent, wxID_ANY, "Scanning Folder...", wxDefaultPosition, wxSize(500, 200)),
       panel_(parent),
       scan_(std::make_shared<FolderScan>(folder_path)) {
-  app::set_window_icon(*this);
+  ui::set_window_icon(*this);
   auto* stack = new wxBoxSizer(wxVERTICAL);
   stack->AddSpacer(20);
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "backends/common/utf8.h"
+#include "common/utf8.h"
 #include "converter/small_files.h"
 #include "converter/text_reading.h"
 

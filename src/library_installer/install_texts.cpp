@@ -1,33 +1,32 @@
 #include "library_installer/install_texts.h"
 
+#include "common/strings.h"
 #include "converter/messages.h"
 
 namespace talvorin::library_installer::texts {
 
 using std::to_string;
 
-namespace {
-
-std::string joined(const std::vector<std::string>& items, const std::string& separator) {
-  std::string out;
-  for (const auto& item : items) out += (out.empty() ? "" : separator) + item;
-  return out;
+std::string missing_libraries(const std::string& file_name, const std::string& error_msg,
+                              const std::vector<std::string>& packages) {
+  return "Error converting " + file_name + ":\n\n" + error_msg + "\n\nMissing libraries: " + join(packages, ", ");
 }
 
-}  // namespace
+std::string install_command(const std::vector<std::string>& packages) {
+  return std::string(messages::kInstallCommand) + " " + join(packages, " ");
+}
 
-batch::Box install_question(const std::string& file_name, const std::string& error_msg,
-                            const std::vector<std::string>& packages) {
-  return {"Missing Libraries",
-          "Error converting " + file_name + ":\n\n" + error_msg + "\n\nMissing libraries: " + joined(packages, ", ") +
-              "\n\nWould you like to install them now?",
-          batch::Icon::Question};
+Box install_question(const std::string& file_name, const std::string& error_msg,
+                     const std::vector<std::string>& packages) {
+  return {kMissingLibrariesTitle,
+          missing_libraries(file_name, error_msg, packages) + "\n\nWould you like to install them now?",
+          Icon::Question};
 }
 
 std::string package_lines(const std::vector<std::string>& packages) {
   std::vector<std::string> lines;
   for (const auto& package : packages) lines.push_back("• " + package);
-  return joined(lines, "\n");
+  return join(lines, "\n");
 }
 
 std::string installing(const std::string& package, std::size_t idx, std::size_t total) {
@@ -50,28 +49,28 @@ std::string installed_count_with_failures(std::size_t success, std::size_t total
   return installed_count(success, total) + ". Some installations failed.";
 }
 
-batch::Box installation_complete(std::size_t success) {
+Box installation_complete(std::size_t success) {
   return {"Installation Complete",
           "Successfully installed " + to_string(success) +
               " library/libraries!\n\nPlease restart the application or try converting again.",
-          batch::Icon::Information};
+          Icon::Information};
 }
 
-batch::Box installation_incomplete(std::size_t success, const std::vector<std::string>& packages) {
+Box installation_incomplete(std::size_t success, const std::vector<std::string>& packages) {
   return {"Installation Incomplete",
           installed_count(success, packages.size()) +
               ".\n\nSome installations failed. Please check the error messages above.\n"
               "You may need to install them manually using:\n" +
-              std::string(messages::kInstallCommand) + " " + joined(packages, " "),
-          batch::Icon::Warning};
+              install_command(packages),
+          Icon::Warning};
 }
 
 std::string system_library_error(const std::string& file_name, const std::string& error_msg) {
   return "Error converting " + file_name + ":\n\n" + error_msg;
 }
 
-const char* const kSystemLibraryExplanation =
-    "This error occurs because system libraries (GTK+ or Cairo) are missing.\n"
-    "They are not back-end packages, so the back-end installer (apt-get on Debian) cannot install them.";
+const std::string kSystemLibraryExplanation =
+    std::string(kSystemLibrariesMissing) +
+    "\nThey are not back-end packages, so the back-end installer (apt-get on Debian) cannot install them.";
 
 }  // namespace talvorin::library_installer::texts

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/run_view.h"
+#include "common/message_box.h"
 #include "converter/backend_registry.h"
 
 namespace talvorin::library_installer {
@@ -41,7 +41,7 @@ class InstallProgressView {
   virtual void set_progress_text(const std::string& text) = 0;
   virtual void set_status_text(const std::string& text) = 0;
   // Every package has been tried: Close enabled, then the box.
-  virtual void finish(const batch::Box& box) = 0;
+  virtual void finish(const Box& box) = 0;
 };
 
 inline constexpr std::chrono::seconds kInstallLimit{120};

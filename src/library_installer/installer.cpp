@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "common/strings.h"
 #include "converter/messages.h"
-#include "converter/strings.h"
-#include "library_installer/child_process.h"
+#include "library_installer/installer_commands.h"
 
 namespace talvorin::library_installer {
 

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "common/strings.h"
 #include "converter/messages.h"
-#include "converter/strings.h"
-#include "library_installer/child_process.h"
+#include "library_installer/installer_commands.h"
 #include "library_installer/library_tables.h"
 
 namespace talvorin::library_installer {

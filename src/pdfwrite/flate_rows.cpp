@@ -1,7 +1,5 @@
 #include "pdfwrite/flate_rows.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -10,13 +8,14 @@
 #include <stdexcept>
 #include <vector>
 
+#include "pdfwrite/deflater.h"
+
 namespace talvorin::pdfwrite {
 
 namespace {
 
 // Fast enough for a 100-megapixel image in seconds; the filters do most of the work.
 constexpr int kLevel = 3;
-constexpr std::size_t kChunk = 1 << 18;
 
 enum Filter : unsigned char { kNone = 0, kSub = 1, kUp = 2, kPaeth = 4 };
 
@@ -59,41 +58,16 @@ std::size_t cost(const unsigned char* filtered, std::size_t n) {
   return sum;
 }
 
-class Deflater {
- public:
-  explicit Deflater(PdfFile& out) : out_(out), buffer_(kChunk) {
-    if (deflateInit(&z_, kLevel) != Z_OK) throw std::runtime_error("cannot start Flate compression");
-  }
-  ~Deflater() { deflateEnd(&z_); }
-
-  void feed(const unsigned char* data, std::size_t n, int flush) {
-    z_.next_in = const_cast<unsigned char*>(data);
-    z_.avail_in = static_cast<uInt>(n);
-    int status;
-    do {
-      z_.next_out = buffer_.data();
-      z_.avail_out = static_cast<uInt>(buffer_.size());
-      status = deflate(&z_, flush);
-      if (status == Z_STREAM_ERROR) throw std::runtime_error("Flate compression failed");
-      const std::size_t produced = buffer_.size() - z_.avail_out;
-      out_.write({reinterpret_cast<const char*>(buffer_.data()), produced});
-      written_ += produced;
-    } while (z_.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
-  }
-  std::size_t written() const { return written_; }
-
- private:
-  PdfFile& out_;
-  std::vector<unsigned char> buffer_;
-  z_stream z_{};
-  std::size_t written_ = 0;
-};
-
 }  // namespace
 
 std::size_t write_flate_rows(PdfFile& out, const unsigned char* rows, std::size_t row_count, std::size_t row_bytes,
                              int bytes_per_pixel) {
-  Deflater deflater(out);
+  Deflater deflater(kLevel);
+  std::size_t written = 0;
+  const auto write = [&](std::string_view compressed) {
+    out.write(compressed);
+    written += compressed.size();
+  };
   const std::vector<unsigned char> zeros(row_bytes, 0);
   std::array<std::vector<unsigned char>, 2> candidates{std::vector<unsigned char>(row_bytes + 1),
                                                        std::vector<unsigned char>(row_bytes + 1)};
@@ -111,10 +85,10 @@ std::size_t write_flate_rows(PdfFile& out, const unsigned char* rows, std::size_
       }
     }
     // zlib takes at most 4 GB at a time; a row is far smaller.
-    deflater.feed(candidates[0].data(), row_bytes + 1, Z_NO_FLUSH);
+    write(deflater.feed({reinterpret_cast<const char*>(candidates[0].data()), row_bytes + 1}, false));
   }
-  deflater.feed(nullptr, 0, Z_FINISH);
-  return deflater.written();
+  write(deflater.feed({}, true));
+  return written;
 }
 
 }  // namespace talvorin::pdfwrite

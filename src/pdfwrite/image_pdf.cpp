@@ -7,8 +7,6 @@
 
 namespace talvorin::pdfwrite {
 
-using backends::ImageData;
-
 namespace {
 
 std::size_t row_bytes(const ImageData& image) {

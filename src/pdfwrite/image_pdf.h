@@ -5,8 +5,8 @@
 #include <array>
 #include <string>
 
-#include "backends/api/geometry.h"
-#include "backends/api/pdf_layout.h"
+#include "common/geometry.h"
+#include "common/image_data.h"
 
 namespace talvorin::pdfwrite {
 
@@ -16,6 +16,6 @@ std::array<double, 6> image_transform(Rect placement, int orientation);
 
 // Writes the page; throws std::runtime_error when the image data is unusable or the
 // file cannot be written.
-void write_image_pdf(const std::string& path, PageSize page, Rect placement, const backends::ImageData& image);
+void write_image_pdf(const std::string& path, PageSize page, Rect placement, const ImageData& image);
 
 }  // namespace talvorin::pdfwrite

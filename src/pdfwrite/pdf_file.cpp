@@ -6,7 +6,7 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "backends/common/file_error.h"
+#include "common/file_error.h"
 
 namespace talvorin::pdfwrite {
 

@@ -15,9 +15,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/app_icon.h"
 #include "converter/setting_choices.h"
-#include "filelist/message_boxes.h"
+#include "ui/app_icon.h"
+#include "ui/message_boxes.h"
 
 namespace talvorin::settings_dialog {
 
@@ -58,15 +58,15 @@ wxStaticBoxSizer* add_group(wxSizer* stack, wxWindow* parent, const char* label)
   return group;
 }
 
-batch::Box box_of(const SettingsFileReport& report) {
-  return {report.title, report.text, report.ok ? batch::Icon::Information : batch::Icon::Error};
+Box box_of(const SettingsFileReport& report) {
+  return {report.title, report.text, report.ok ? Icon::Information : Icon::Error};
 }
 
 }  // namespace
 
 SettingsDialog::SettingsDialog(wxWindow* parent, ConversionSettings& settings)
     : wxDialog(parent, wxID_ANY, kTitle, wxDefaultPosition, wxSize(600, 650)), settings_(settings) {
-  app::set_window_icon(*this);
+  ui::set_window_icon(*this);
   init_ui();
   load_current_settings();
   CentreOnParent();
@@ -255,7 +255,7 @@ void SettingsDialog::on_ok(wxCommandEvent& event) {
   const SettingValues values = control_values();
   // Outputs stay inside the output folder: such a name is refused and the dialog stays.
   if (const std::string why = SettingsFile::unsafe_value(values); !why.empty()) {
-    filelist::show_box(this, {"Invalid Setting", why, batch::Icon::Error});
+    ui::show_box(this, {"Invalid Setting", why, Icon::Error});
     return;
   }
   settings_.set_all(values);
@@ -273,21 +273,21 @@ void SettingsDialog::on_import(wxCommandEvent&) {
 }
 
 void SettingsDialog::export_to(const std::string& path) {
-  filelist::show_box(this, box_of(SettingsFile::export_to(path, control_values())));
+  ui::show_box(this, box_of(SettingsFile::export_to(path, control_values())));
 }
 
 void SettingsDialog::import_from(const std::string& path) {
   SettingValues values = control_values();
   const SettingsFileReport report = SettingsFile::import_into(path, values);
   show_values(values);  // also after a stop part-way: what was set before it stays
-  filelist::show_box(this, box_of(report));
+  ui::show_box(this, box_of(report));
 }
 
 void SettingsDialog::on_reset(wxCommandEvent&) {
   using namespace settings_reset;
-  if (!filelist::ask_yes_no(this, {kQuestionTitle, kQuestion, batch::Icon::Question})) return;
+  if (!ui::ask_yes_no(this, {kQuestionTitle, kQuestion, Icon::Question})) return;
   show_values(SettingsFile::defaults());
-  filelist::show_box(this, {kDoneTitle, kDone, batch::Icon::Information});
+  ui::show_box(this, {kDoneTitle, kDone, Icon::Information});
 }
 
 }  // namespace talvorin::settings_dialog

@@ -18,9 +18,9 @@
 
 #include "batch/batch_engine.h"
 #include "batch/watchdog.h"
+#include "common/strings.h"
 #include "converter/file_names.h"
 #include "converter/output_naming.h"
-#include "converter/strings.h"
 #include "recording_view.h"
 #include "support/pdf_fixtures.h"
 #include "support/test_support.h"

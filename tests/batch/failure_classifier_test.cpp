@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
+#include "common/strings.h"
 #include "converter/pdf_converter.h"
-#include "converter/strings.h"
 #include "support/test_support.h"
 
 namespace talvorin::batch {

@@ -19,7 +19,7 @@ class RecordingView : public batch::RunView {
   }
   void update_status_bar_with_list_count(const std::string& message) override { add("bar " + message + " | list"); }
   void enable_start() override { add("enable start"); }
-  void show_box(const batch::Box& box) override {
+  void show_box(const Box& box) override {
     static const char* icons[] = {"information", "warning", "error", "question"};
     add("box " + box.title + " (" + icons[static_cast<int>(box.icon)] + "): " + box.text);
   }

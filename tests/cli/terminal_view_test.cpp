@@ -28,10 +28,10 @@ TEST(TerminalViewTest, ProgressBarMakesWayForBlocksAndEndsWithTheRun) {
     view.update_file_status("/in/b.gz", "Converting... (2/2)");
     view.update_file_status("/in/b.gz", "✗ Error");
     view.file_failed("/in/b.gz", "Unsupported file format: .gz", 0.1);
-    view.show_box({"Unsupported File Format", "text", batch::Icon::Information});
+    view.show_box({"Unsupported File Format", "text", Icon::Information});
     view.update_status_bar_with_list_count("Conversion completed!");
     view.enable_start();
-    view.show_box({"Conversion Complete", "done", batch::Icon::Information});
+    view.show_box({"Conversion Complete", "done", Icon::Information});
     EXPECT_FALSE(view.all_converted());
   }
   EXPECT_EQ(contents(out), "OK /in/a.pdf -> /out/a.pdf\nERROR /in/b.gz: Unsupported file format: .gz\n");

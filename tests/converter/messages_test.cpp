@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "converter/backend_registry.h"
+
 namespace talvorin::messages {
 namespace {
 
@@ -12,8 +14,9 @@ TEST(MessagesTest, InstallHintIsTheCommandAndThePackageNames) {
 }
 
 TEST(MessagesTest, PackageNamesMapBothWays) {
-  for (const std::string& backend : backends_with_packages())
-    EXPECT_EQ(backend_of_package(package_name(backend)), backend);
+  std::vector<std::string> backends = BackendRegistry::load_order();
+  backends.push_back("pdf-rasterizer");  // listed by the installer only
+  for (const std::string& backend : backends) EXPECT_EQ(backend_of_package(package_name(backend)), backend);
   EXPECT_NE(package_name("svg-renderer").find("cairo"), std::string::npos);
   EXPECT_FALSE(backend_of_package("bash"));
 }

@@ -36,7 +36,7 @@ class PdfInputTest : public testing::Test {
   std::string input;
 };
 
-TEST_F(PdfInputTest, PortraitRewritesThePagesWithVariantU) {
+TEST_F(PdfInputTest, PortraitRewritesThePagesWithUpperCaseProductInfo) {
   const auto facts = test::read_pdf(convert());
   EXPECT_EQ(facts.pages, 4);
   EXPECT_EQ(facts.rotations, (std::vector<int>{0, 0, 0, 90}));
@@ -54,7 +54,7 @@ TEST_F(PdfInputTest, PortraitWithoutMetadataIsAPlainCopy) {
   expect_plain_copy(convert());
 }
 
-TEST_F(PdfInputTest, LandscapeTurnsOnlyPortraitPagesAndSetsVariantM) {
+TEST_F(PdfInputTest, LandscapeTurnsOnlyPortraitPagesAndSetsMixedCaseProductInfo) {
   converter.settings.set("page_orientation", std::string("Landscape"));
   const std::string output = convert();
   const auto facts = test::read_pdf(output);

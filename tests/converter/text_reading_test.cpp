@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "backends/api/pdf_layout.h"
+#include "common/strings.h"
 #include "support/test_support.h"
 
 namespace talvorin {
@@ -34,7 +35,10 @@ TEST(TextReadingTest, FirstLinesStopAtTheCountAndEndLinesAsTheWholeFileDoes) {
   EXPECT_THROW(read_first_lines(dir / "none.csv", 1), std::runtime_error);
 }
 
-TEST(TextReadingTest, EscapesAmpersandFirst) { EXPECT_EQ(escape_markup("a<&>b &amp;"), "a&lt;&amp;&gt;b &amp;amp;"); }
+TEST(TextReadingTest, EscapesAmpersandFirst) {
+  EXPECT_EQ(escape_markup("a<&>b &amp; \"q\""), "a&lt;&amp;&gt;b &amp;amp; \"q\"");
+  EXPECT_EQ(escape_attribute("a<&>b &amp; \"q\""), "a&lt;&amp;&gt;b &amp;amp; &quot;q&quot;");
+}
 
 class RecordingDocument : public backends::FlowDocument {
  public:

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <set>
 
+#include "converter/file_names.h"
 #include "converter/pdf_converter.h"
 #include "support/test_support.h"
 
@@ -31,7 +32,8 @@ class TypeAndIconTest : public testing::TestWithParam<KindCase> {};
 
 TEST_P(TypeAndIconTest, FollowTheExtension) {
   EXPECT_EQ(type_text_of(GetParam().path), GetParam().type);
-  EXPECT_EQ(icon_kind_of(GetParam().path), GetParam().icon);
+  const FileKind* kind = find_file_kind(file_extension(GetParam().path));
+  EXPECT_EQ(kind ? kind->icon : IconKind::Default, GetParam().icon);
 }
 
 using enum IconKind;

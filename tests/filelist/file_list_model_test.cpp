@@ -12,9 +12,6 @@
 namespace talvorin::filelist {
 namespace {
 
-using batch::Box;
-using batch::Icon;
-
 const std::set<std::string> kSupported = {".pdf", ".jpg", ".jpeg", ".png", ".bmp", ".tiff", ".tif", ".gif",
                                           ".heic", ".txt", ".rtf", ".doc", ".docx", ".html", ".htm", ".mht",
                                           ".md", ".markdown", ".svg", ".csv", ".xlsx", ".xls", ".json", ".xml"};

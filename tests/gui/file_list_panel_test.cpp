@@ -10,6 +10,7 @@
 #include <wx/statusbr.h>
 
 #include "app/main_frame.h"
+#include "converter/file_names.h"
 #include "filelist/file_kinds.h"
 #include "gui/gui_test_support.h"
 #include "support/pdf_fixtures.h"
@@ -120,7 +121,7 @@ TEST_F(FileListPanelTest, AddedFilesShowIconTypeSizeAndPending) {
     EXPECT_TRUE(list->IsItemChecked(i));
 
     // The row's icon is the one drawn for its kind.
-    const IconKind kind = icon_kind_of(rows[i].name);
+    const IconKind kind = find_file_kind(file_extension(rows[i].name))->icon;
     const IconLook* look = nullptr;
     for (const IconLook& l : icon_looks())
       if (l.kind == kind) look = &l;

@@ -13,11 +13,11 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
-#include "app/app_icon.h"
 #include "app/output_panel.h"
 #include "gui/gui_test_support.h"
 #include "gui/main_frame_fixture.h"
 #include "support/test_support.h"
+#include "ui/app_icon.h"
 
 namespace talvorin::app {
 namespace {
@@ -197,9 +197,9 @@ TEST(AppIconTest, WorkingFolderFirstThenResourceFolder) {
   test::TempDir work, resources, empty;
   work.write("icon.ico", "x");
   resources.write("icon.ico", "x");
-  EXPECT_EQ(find_icon_file(work.path(), resources.path()), work / "icon.ico");
-  EXPECT_EQ(find_icon_file(empty.path(), resources.path()), resources / "icon.ico");
-  EXPECT_EQ(find_icon_file(empty.path(), empty.path()), "");
+  EXPECT_EQ(ui::find_icon_file(work.path(), resources.path()), work / "icon.ico");
+  EXPECT_EQ(ui::find_icon_file(empty.path(), resources.path()), resources / "icon.ico");
+  EXPECT_EQ(ui::find_icon_file(empty.path(), empty.path()), "");
 }
 
 // Records what would be logged, which in a window application opens a box.
@@ -221,7 +221,7 @@ TEST(AppIconTest, AnUnreadableIconIsSkippedSilently) {
   DialogRecorder dialogs;
 
   auto* frame = new wxFrame(nullptr, wxID_ANY, "plain");
-  set_window_icon(*frame);
+  ui::set_window_icon(*frame);
   wxLog::FlushActive();
   EXPECT_TRUE(frame->GetIcons().IsEmpty());
   EXPECT_EQ(log->records, 0);

@@ -133,7 +133,7 @@ TEST_F(RunTest, ReportsReachingAClosedWindowAreDropped) {
   frame->file_panel->add_files_to_list({"/in/a.pdf"});
   // Queued before the window goes, and made after it has gone.
   view->update_file_status("/in/a.pdf", "✓ Completed");
-  view->show_box({"Conversion Complete", "done", batch::Icon::Information});
+  view->show_box({"Conversion Complete", "done", Icon::Information});
   frame->Destroy();
   frame = nullptr;
   view->update_status_bar("Conversion completed!", "1 files in list");

@@ -10,9 +10,9 @@
 #include "backends/api/html_renderer.h"
 #include "backends/api/markdown_converter.h"
 #include "backends/api/pdf_layout.h"
+#include "common/strings.h"
 #include "converter/conversion_error.h"
 #include "converter/pdf_converter.h"
-#include "converter/strings.h"
 #include "html/html_test_support.h"
 #include "support/test_support.h"
 #include "text/pdf_words.h"
@@ -253,8 +253,8 @@ TEST_F(HtmlInputTest, WithoutRendererMarkdownLinesPrintAsWritten) {
   use({"pdf-layout", "markdown-converter"});
   converter->settings.set("page_margins", std::string("Large (1.5 inch)"));
   const std::string output = convert(in.write("a.md", "# Heading\n\n* **bold** item\n| a | b |\n"));
-  const double layout_margin = registry->get<backends::PdfLayout>()->default_margins().left;
-  EXPECT_NEAR(test::pdf_words(output).at(0).words.at(0).x_min, layout_margin, 2);  // not the configured 108
+  const double layout_margin = 72;  // the layout's own: one inch, not the configured 108
+  EXPECT_NEAR(test::pdf_words(output).at(0).words.at(0).x_min, layout_margin, 2);
   const std::string text = replace_all(test::pdf_text(output), " ", "");
   for (const char* part : {"#Heading", "***bold**item", "|a|b|"})
     EXPECT_NE(text.find(part), std::string::npos) << part << "\nin:\n" << text;

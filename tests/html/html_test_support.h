@@ -102,12 +102,11 @@ class FailingCommandRenderer : public backends::HtmlCommandRenderer {
 // A layout whose documents cannot be made.
 class BrokenLayout : public backends::PdfLayout {
  public:
-  Margins default_margins() const override { return {}; }
   std::unique_ptr<backends::FlowDocument> create_document(const std::string&, PageSize,
                                                           std::optional<Margins>) override {
     throw std::runtime_error("layout broke");
   }
-  void write_image_page(const std::string&, PageSize, Rect, const backends::ImageData&) override {
+  void write_image_page(const std::string&, PageSize, Rect, const ImageData&) override {
     throw std::runtime_error("layout broke");
   }
 };

@@ -18,12 +18,11 @@ const std::string kNeedsHeifCodec = "HEIC conversion requires libheif1. Install 
 // A layout whose image pages cannot be written.
 class FullDiskLayout final : public backends::PdfLayout {
  public:
-  Margins default_margins() const override { return Margins::all(72); }
   std::unique_ptr<backends::FlowDocument> create_document(const std::string&, PageSize,
                                                           std::optional<Margins>) override {
     throw std::runtime_error("no space left on device");
   }
-  void write_image_page(const std::string&, PageSize, Rect, const backends::ImageData&) override {
+  void write_image_page(const std::string&, PageSize, Rect, const ImageData&) override {
     throw std::runtime_error("no space left on device");
   }
 };

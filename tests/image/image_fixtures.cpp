@@ -82,7 +82,7 @@ std::string be32(int v) {
 
 }  // namespace
 
-std::string png_bytes(const PngSpec& spec) {
+std::string png_bytes(const PngFixture& spec) {
   const int channels = spec.colour_type == 2 ? 3 : spec.colour_type == 4 ? 2 : spec.colour_type == 6 ? 4 : 1;
   const std::size_t row_bytes = (static_cast<std::size_t>(spec.width) * channels * spec.bit_depth + 7) / 8;
   if (spec.rows.size() != row_bytes * spec.height) throw std::runtime_error("PNG rows have the wrong size");

@@ -14,7 +14,7 @@ inline constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kYell
     kBlack{0, 0, 0};
 
 // A PNG written chunk by chunk, for colour types and transparency exactly as given.
-struct PngSpec {
+struct PngFixture {
   int width = 0;
   int height = 0;
   int colour_type = 2;  // 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA
@@ -23,7 +23,7 @@ struct PngSpec {
   std::string trns;     // tRNS as stored
   std::string rows;     // the raw rows, packed as the bit depth says, without filter bytes
 };
-std::string png_bytes(const PngSpec& spec);
+std::string png_bytes(const PngFixture& spec);
 
 // An 8-bit RGB image with libvips: one colour, or four (top left, top right, bottom
 // left, bottom right). Saved by the path's suffix and libvips' options in brackets,

@@ -186,7 +186,7 @@ TEST_F(ImageInputTest, BlackAndWhiteImagesStayOneBit) {
 struct PixelsCase {
   std::string name;
   std::string file;
-  test::PngSpec png;  // 20 x 10: the left half transparent where the kind allows it
+  test::PngFixture png;  // 20 x 10: the left half transparent where the kind allows it
   Rgb left, right;    // as shown
 };
 void PrintTo(const PixelsCase& c, std::ostream* os) { *os << c.name; }

@@ -94,8 +94,8 @@ class RecordingProgressView : public InstallProgressView {
   void set_gauge(int value) override { events.push_back("gauge " + std::to_string(value)); }
   void set_progress_text(const std::string& text) override { events.push_back("progress " + text); }
   void set_status_text(const std::string& text) override { events.push_back("status " + text); }
-  void finish(const batch::Box& box) override {
-    events.push_back("finish " + box.title + (box.icon == batch::Icon::Warning ? " (warning): " : ": ") + box.text);
+  void finish(const Box& box) override {
+    events.push_back("finish " + box.title + (box.icon == Icon::Warning ? " (warning): " : ": ") + box.text);
   }
 };
 

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <thread>
 
-#include "library_installer/child_process.h"
+#include "library_installer/installer_commands.h"
 #include "support/fake_installer.h"
 #include "support/test_support.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/api/geometry.h"
+#include "common/geometry.h"
 
 namespace talvorin::test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/api/geometry.h"
+#include "common/geometry.h"
 #include "converter/backend_registry.h"
 
 namespace talvorin {

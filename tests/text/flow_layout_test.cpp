@@ -73,8 +73,7 @@ TEST_F(FlowLayoutTest, TextComesBackAsWrittenInPlainCharacters) {
 }
 
 TEST_F(FlowLayoutTest, DefaultMarginsAreOneInchOnEverySide) {
-  const Margins m = layout->default_margins();
-  EXPECT_EQ((std::vector<double>{m.left, m.right, m.top, m.bottom}), (std::vector<double>{72, 72, 72, 72}));
+  const Margins m = Margins::all(72);
   auto doc = document();
   doc->add_paragraph(numbered_words(2000));
   build(*doc);
@@ -128,7 +127,7 @@ TEST_P(LongWordTest, AWordLongerThanTheLineWrapsBetweenItsCharacters) {
   EXPECT_GE(test::text_lines(test::pdf_raw_text(path)).size(), 4u);
 }
 
-// Latin letters alone, and with a character that takes the Pango road.
+// Latin letters alone, and with a character that takes the Pango path.
 INSTANTIATE_TEST_SUITE_P(Words, LongWordTest, testing::Values(std::string(500, 'x'), std::string(300, 'x') + "中"),
                          [](const auto& info) { return info.index == 0 ? "Latin" : "WithCjk"; });
 

@@ -1,5 +1,5 @@
 // The two last stages of the flowing layout: its own PDF writer, for documents set on
-// the fast road alone, and Cairo for every other. Read back from the PDFs they write.
+// the fast path alone, and Cairo for every other. Read back from the PDFs they write.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "backends/api/pdf_layout.h"
+#include "common/strings.h"
 #include "converter/text_reading.h"
 #include "support/test_support.h"
 #include "text/pdf_words.h"

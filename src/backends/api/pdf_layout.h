@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "backends/api/geometry.h"
+#include "common/geometry.h"
+#include "common/image_data.h"
 
 namespace talvorin::backends {
 
@@ -31,29 +32,12 @@ class FlowDocument {
   virtual void build(const PageHook& page_hook) = 0;
 };
 
-// Pixels to place on a page: a JPEG file's own bytes (embedded as they are), or
-// uncompressed rows top to bottom.
-struct ImageData {
-  enum class Kind { Jpeg, Pixels };
-  Kind kind = Kind::Pixels;
-  int width = 0;   // of the stored pixels, before orientation
-  int height = 0;
-  int channels = 3;  // 1 (grey) or 3 (RGB)
-  int bits = 8;      // 8, or 1 for one-bit grey
-  std::string_view data;
-  // EXIF orientation (1 to 8) that the page's drawing transform applies; the
-  // placement rectangle is in the oriented image's proportions.
-  int orientation = 1;
-};
-
 class PdfLayout {
  public:
   static constexpr std::string_view name = "pdf-layout";
   virtual ~PdfLayout() = default;
 
-  // The margins a document gets when none are given: one inch on every side.
-  virtual Margins default_margins() const = 0;
-
+  // Without margins, the document gets one inch on every side.
   virtual std::unique_ptr<FlowDocument> create_document(const std::string& output_path,
                                                         PageSize page,
                                                         std::optional<Margins> margins) = 0;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backends/api/geometry.h"
+#include "common/geometry.h"
 
 namespace talvorin::backends {
 

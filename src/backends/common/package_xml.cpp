@@ -130,7 +130,6 @@ bool PartReader::check(int result) {
 }
 
 bool PartReader::next() { return check(xmlTextReaderRead(reader_)); }
-bool PartReader::skip() { return check(xmlTextReaderNext(reader_)); }
 
 std::string_view PartReader::local_name() const { return text_of(xmlTextReaderConstLocalName(reader_)); }
 std::string_view PartReader::namespace_uri() const { return text_of(xmlTextReaderConstNamespaceUri(reader_)); }

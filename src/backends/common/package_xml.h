@@ -48,8 +48,6 @@ class PartReader {
   // when the part is damaged, not well-formed, carries a DTD or passes a bound. (libxml2
   // reads ahead: a DTD whose entities multiply may fail as not well-formed first.)
   bool next();
-  // Moves past the current element and everything in it; false at the end.
-  bool skip();
 
   // Of the current node:
   int type() const { return xmlTextReaderNodeType(reader_); }  // XML_READER_TYPE_*

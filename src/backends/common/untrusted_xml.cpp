@@ -9,7 +9,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "backends/common/utf8.h"
+#include "common/utf8.h"
 
 namespace talvorin::xml {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "backends/common/file_error.h"
+#include "common/file_error.h"
 
 namespace talvorin::backends::zip {
 

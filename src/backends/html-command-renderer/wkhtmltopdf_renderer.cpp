@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "backends/api/backend.h"
-#include "backends/common/child_process.h"
-#include "backends/common/file_error.h"
+#include "common/child_process.h"
+#include "common/file_error.h"
 
 namespace talvorin::backends {
 

@@ -14,8 +14,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "backends/common/child_process.h"
 #include "backends/html-renderer/tab.h"
+#include "common/child_process.h"
 
 namespace talvorin::backends::chromium {
 

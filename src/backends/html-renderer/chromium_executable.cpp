@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "backends/common/child_process.h"
 #include "backends/html-renderer/shared_libraries.h"
+#include "common/child_process.h"
 
 namespace talvorin::backends::chromium {
 

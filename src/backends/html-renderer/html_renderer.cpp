@@ -17,11 +17,12 @@
 #include <stdexcept>
 
 #include "backends/api/backend.h"
-#include "backends/common/file_error.h"
 #include "backends/html-renderer/browser.h"
 #include "backends/html-renderer/chromium_executable.h"
 #include "backends/html-renderer/file_url.h"
 #include "backends/html-renderer/page_printer.h"
+#include "common/file_error.h"
+#include "common/strings.h"
 
 namespace talvorin::backends {
 
@@ -34,14 +35,9 @@ using chromium::PageRequest;
 
 constexpr std::string_view kTextPageName = ".talvorin-page.html";
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // What Chromium would take a local file for, by its extension.
 std::string mime_type_of(const fs::path& path) {
-  const std::string ext = lower(path.extension().string());
+  const std::string ext = to_lower(path.extension().string());
   if (ext == ".mht" || ext == ".mhtml") return "multipart/related";
   if (ext == ".xhtml" || ext == ".xht") return "application/xhtml+xml";
   if (ext == ".svg") return "image/svg+xml";

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "backends/common/file_error.h"
 #include "backends/html-renderer/base64.h"
 #include "backends/html-renderer/tab.h"
+#include "common/file_error.h"
 
 namespace talvorin::backends::chromium {
 

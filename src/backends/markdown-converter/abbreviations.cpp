@@ -5,6 +5,7 @@
 
 #include "backends/markdown-converter/additions.h"
 #include "backends/markdown-converter/cmark_tree.h"
+#include "common/strings.h"
 
 namespace talvorin::backends::markdown {
 
@@ -50,7 +51,7 @@ void mark_uses(cmark_node* text_node_, const Abbreviations& abbreviations) {
   while (auto use = first_use(text, done, abbreviations)) {
     const auto& [word, title] = *use->abbreviation;
     if (use->at > done) append(text_node(text.substr(done, use->at - done)));
-    append(html_inline("<abbr title=\"" + escape_html(title) + "\">"));
+    append(html_inline("<abbr title=\"" + escape_attribute(title) + "\">"));
     append(text_node(word));
     append(html_inline("</abbr>"));
     done = use->at + word.size();

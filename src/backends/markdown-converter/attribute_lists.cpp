@@ -5,6 +5,7 @@
 
 #include "backends/markdown-converter/additions.h"
 #include "backends/markdown-converter/cmark_tree.h"
+#include "common/strings.h"
 
 namespace talvorin::backends::markdown {
 
@@ -24,13 +25,9 @@ struct Attributes {
 
   std::string html() const {
     std::string out;
-    if (!id.empty()) out += " id=\"" + escape_html(id) + "\"";
-    if (!classes.empty()) {
-      std::string joined;
-      for (const auto& c : classes) joined += (joined.empty() ? "" : " ") + c;
-      out += " class=\"" + escape_html(joined) + "\"";
-    }
-    for (const auto& [key, value] : others) out += " " + key + "=\"" + escape_html(value) + "\"";
+    if (!id.empty()) out += " id=\"" + escape_attribute(id) + "\"";
+    if (!classes.empty()) out += " class=\"" + escape_attribute(join(classes, " ")) + "\"";
+    for (const auto& [key, value] : others) out += " " + key + "=\"" + escape_attribute(value) + "\"";
     return out;
   }
 };

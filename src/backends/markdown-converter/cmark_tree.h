@@ -37,7 +37,4 @@ bool is_type(cmark_node* node, cmark_node_type type);
 // Whether a node of the type holds node, at any depth.
 bool inside(cmark_node* node, cmark_node_type type);
 
-// "&", "<", ">" and '"' as references, for attribute values and text.
-std::string escape_html(std::string_view text);
-
 }  // namespace talvorin::backends::markdown

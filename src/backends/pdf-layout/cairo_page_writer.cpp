@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "backends/common/file_error.h"
 #include "backends/pdf-layout/font_lock.h"
+#include "common/file_error.h"
 
 namespace talvorin::backends::layout {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "backends/api/geometry.h"
 #include "backends/pdf-layout/page_writer.h"
+#include "common/geometry.h"
 
 namespace talvorin::backends::layout {
 

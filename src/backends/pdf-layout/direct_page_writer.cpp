@@ -84,7 +84,7 @@ const DirectPageWriter::FontUse& DirectPageWriter::use_of(cairo_scaled_font_t* s
 
 void DirectPageWriter::show(const GlyphRun& run, std::span<const cairo_glyph_t> glyphs,
                             std::span<const cairo_text_cluster_t> clusters, std::string_view text) {
-  if (run.backward) throw std::logic_error("right-to-left text for the PDF writer of the fast road");
+  if (run.backward) throw std::logic_error("right-to-left text for the PDF writer of the fast path");
   const FontUse& use = use_of(run.font);
   EmbeddedFont& font = *fonts_[use.font];
   if (!in_text_) {

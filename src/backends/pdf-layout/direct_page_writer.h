@@ -1,5 +1,5 @@
 // A PDF file written by the layout itself, for documents set entirely on the fast
-// road in fonts that go in as they are: left-to-right runs, each glyph showing its
+// path in fonts that go in as they are: left-to-right runs, each glyph showing its
 // own text. Much quicker than Cairo, which records every page and then replays it.
 //
 // - Text is real text: Type0 fonts over the TrueType files cut down to the glyphs
@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "backends/api/geometry.h"
-#include "backends/pdf-layout/flate.h"
 #include "backends/pdf-layout/hand_over.h"
 #include "backends/pdf-layout/page_writer.h"
+#include "common/geometry.h"
+#include "pdfwrite/deflater.h"
 #include "pdfwrite/pdf_file.h"
 
 namespace talvorin::backends::layout {
@@ -68,7 +68,7 @@ class DirectPageWriter final : public PageWriter {
 
   pdfwrite::PdfFile pdf_;  // written by page_writing_ until finish()
   PageSize page_;
-  Deflater deflater_;
+  pdfwrite::Deflater deflater_;
   std::vector<std::unique_ptr<EmbeddedFont>> fonts_;  // one for each font file
   std::vector<FontUse> uses_;
   int catalog_, pages_, resources_, info_;

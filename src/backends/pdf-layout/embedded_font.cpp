@@ -8,9 +8,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "backends/common/utf8.h"
-#include "backends/pdf-layout/flate.h"
 #include "backends/pdf-layout/font_subsetter.h"
+#include "common/utf8.h"
 
 namespace talvorin::backends::layout {
 
@@ -187,7 +186,7 @@ std::string EmbeddedFont::widths_array() const {
   return out + "]";
 }
 
-void EmbeddedFont::write(pdfwrite::PdfFile& pdf, int number, Deflater& deflater) const {
+void EmbeddedFont::write(pdfwrite::PdfFile& pdf, int number, pdfwrite::Deflater& deflater) const {
   const std::string name = postscript_name(face_);
   const FaceHandle cut = subset_font(face_, used_);
   if (!cut) throw std::runtime_error("cannot subset the font " + name);

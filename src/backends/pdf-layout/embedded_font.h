@@ -12,11 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "pdfwrite/deflater.h"
 #include "pdfwrite/pdf_file.h"
 
 namespace talvorin::backends::layout {
-
-class Deflater;
 
 class EmbeddedFont {
  public:
@@ -54,7 +53,7 @@ class EmbeddedFont {
 
   // Writes the font's objects, the Type0 font as object `number`; throws when the
   // font cannot be subset.
-  void write(pdfwrite::PdfFile& pdf, int number, Deflater& deflater) const;
+  void write(pdfwrite::PdfFile& pdf, int number, pdfwrite::Deflater& deflater) const;
 
  private:
   bool show_first(std::span<const cairo_glyph_t> glyphs, std::string_view text);

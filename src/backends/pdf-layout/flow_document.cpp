@@ -106,14 +106,14 @@ class LaidOutDocument final : public FlowDocument {
     return std::string_view(blocks_[element.block]).substr(element.offset, element.length);
   }
 
-  // A document set on the fast road alone, in fonts that go in as they are, is
+  // A document set on the fast path alone, in fonts that go in as they are, is
   // written by the layout itself; any other by Cairo. Chosen before the first page.
   std::unique_ptr<PageWriter> open_writer(ParagraphShaper& shaper) const {
-    const bool fast_road = std::all_of(elements_.begin(), elements_.end(), [&](const Element& element) {
-      return shaper.takes_fast_road(element.style, text_of(element));
+    const bool fast_path = std::all_of(elements_.begin(), elements_.end(), [&](const Element& element) {
+      return shaper.takes_fast_path(element.style, text_of(element));
     });
-    if (fast_road && !cairo_asked_for()) {
-      const std::vector<StyleFont> fonts = shaper.fast_road_fonts();
+    if (fast_path && !cairo_asked_for()) {
+      const std::vector<StyleFont> fonts = shaper.fast_path_fonts();
       if (DirectPageWriter::can_write(fonts)) return std::make_unique<DirectPageWriter>(path_, page_, fonts);
     }
     return std::make_unique<CairoPageWriter>(path_, page_);

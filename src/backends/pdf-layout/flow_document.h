@@ -5,7 +5,7 @@
 // page; a heading that would end a page starts the next one. Fonts are found by
 // fontconfig (Noto Sans first), with its fallback for every other script, and are
 // embedded as subsets. Text stays text: every glyph run carries the characters it
-// shows. A document set on the fast road alone is written by the layout's own PDF
+// shows. A document set on the fast path alone is written by the layout's own PDF
 // writer, any other by Cairo: the same pages either way.
 #pragma once
 

@@ -8,7 +8,7 @@
 // and frees faces in use. So every call in this module that may reach Cairo's
 // fonts (Pango laying out, Cairo drawing or writing a PDF, the last reference to a
 // font going) holds this lock, whichever document and thread it works for.
-// HarfBuzz alone (the fast road, the layout's own writer) needs no lock.
+// HarfBuzz alone (the fast path, the layout's own writer) needs no lock.
 #pragma once
 
 #include <mutex>

@@ -10,10 +10,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "backends/common/utf8.h"
 #include "backends/pdf-layout/font_lock.h"
 #include "backends/pdf-layout/styles.h"
 #include "backends/pdf-layout/word_cache.h"
+#include "common/utf8.h"
 
 namespace talvorin::backends::layout {
 
@@ -56,7 +56,7 @@ struct StyleFace {
   double hb_to_points = 0;
   double size = 0;                           // points
   bool synthetic = false;                    // emboldened or slanted by the renderer
-  bool fast_road = false;
+  bool fast_path = false;
   std::vector<bool> covered;                 // plain code points the font has glyphs for
   std::array<bool, 0x80> ascii{};            // the same for ASCII, and the blank
   unsigned long blank_glyph = 0;
@@ -146,11 +146,11 @@ struct ParagraphShaper::Impl {
     face->line_height = logical.height / kUnit;
     pango_layout_iter_free(iter);
 
-    if (face->font && PANGO_IS_CAIRO_FONT(face->font)) prepare_fast_road(*face);
+    if (face->font && PANGO_IS_CAIRO_FONT(face->font)) prepare_fast_path(*face);
     return face;
   }
 
-  static void prepare_fast_road(StyleFace& face) {
+  static void prepare_fast_path(StyleFace& face) {
     face.hb = pango_font_get_hb_font(face.font);
     face.scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(face.font));
     if (!face.hb || !face.scaled || cairo_scaled_font_status(face.scaled) != CAIRO_STATUS_SUCCESS) return;
@@ -172,7 +172,7 @@ struct ParagraphShaper::Impl {
       face.covered[cp] = plain_script(cp) && hb_font_get_nominal_glyph(face.hb, cp, &glyph);
     }
     for (std::uint32_t cp = 0; cp < face.ascii.size(); ++cp) face.ascii[cp] = cp == ' ' || face.covered[cp];
-    face.fast_road = true;
+    face.fast_path = true;
   }
 
   // Whether fontconfig asks for outlines made bolder or slanted than the file's.
@@ -186,9 +186,9 @@ struct ParagraphShaper::Impl {
            (matrix->xx != 1 || matrix->xy != 0 || matrix->yx != 0 || matrix->yy != 1);
   }
 
-  // Whether text takes the fast road: the style's font shows all of it.
+  // Whether text takes the fast path: the style's font shows all of it.
   static bool fast(const StyleFace& face, std::string_view text) {
-    if (!face.fast_road) return false;
+    if (!face.fast_path) return false;
     for (std::size_t i = 0; i < text.size();) {
       const auto c = static_cast<unsigned char>(text[i]);
       if (c < 0x80) {
@@ -244,7 +244,7 @@ struct ParagraphShaper::Impl {
     return shaped;
   }
 
-  // The fast road, for text that fast() accepts.
+  // The fast path, for text that fast() accepts.
   void shape_plain(StyleFace& face, std::string_view text, ShapedParagraph& out) {
     if (face.words.size() > kWordCacheLimit) face.words.clear();  // never while pieces point into it
     long_words.clear();
@@ -411,14 +411,14 @@ void ParagraphShaper::shape(int style, std::string_view text, ShapedParagraph& o
   }
 }
 
-bool ParagraphShaper::takes_fast_road(int style, std::string_view text) {
+bool ParagraphShaper::takes_fast_path(int style, std::string_view text) {
   return text.empty() || Impl::fast(impl_->face(style), text);
 }
 
-std::vector<StyleFont> ParagraphShaper::fast_road_fonts() const {
+std::vector<StyleFont> ParagraphShaper::fast_path_fonts() const {
   std::vector<StyleFont> fonts;
   for (const auto& face : impl_->faces)
-    if (face && face->fast_road)
+    if (face && face->fast_path)
       fonts.push_back({face->scaled, hb_font_get_face(face->hb), face->size, face->synthetic});
   return fonts;
 }

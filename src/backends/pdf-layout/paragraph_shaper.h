@@ -1,7 +1,7 @@
 // Breaks paragraphs into lines of shaped glyphs.
 //
 // Most paragraphs are words in scripts that the style's own font covers (Latin,
-// Greek, Cyrillic). These take the fast road: each distinct word is shaped once with
+// Greek, Cyrillic). These take the fast path: each distinct word is shaped once with
 // HarfBuzz and kept, lines break at blanks and after hyphens inside words, and a
 // word wider than the line breaks between its characters. Everything else (other
 // scripts, font fallback, right-to-left text) goes through a Pango layout, which
@@ -30,11 +30,11 @@ class ParagraphShaper {
   // Sets text (plain, single-spaced) in the style of that index into out.
   void shape(int style, std::string_view text, ShapedParagraph& out);
 
-  // Whether shape() sets text on the fast road, in the style's own font alone.
-  bool takes_fast_road(int style, std::string_view text);
-  // The fonts of the styles loaded so far that take the fast road; they live as
+  // Whether shape() sets text on the fast path, in the style's own font alone.
+  bool takes_fast_path(int style, std::string_view text);
+  // The fonts of the styles loaded so far that take the fast path; they live as
   // long as the shaper.
-  std::vector<StyleFont> fast_road_fonts() const;
+  std::vector<StyleFont> fast_path_fonts() const;
 
  private:
   struct Impl;

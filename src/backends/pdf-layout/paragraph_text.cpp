@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "backends/common/utf8.h"
+#include "common/utf8.h"
 
 namespace talvorin::backends::layout {
 

@@ -12,8 +12,6 @@ namespace {
 
 class FlowLayout final : public PdfLayout {
  public:
-  Margins default_margins() const override { return layout::kDefaultMargins; }
-
   std::unique_ptr<FlowDocument> create_document(const std::string& output_path, PageSize page,
                                                 std::optional<Margins> margins) override {
     return layout::make_flow_document(output_path, page, margins.value_or(layout::kDefaultMargins));

@@ -50,7 +50,7 @@ struct ShapedLine {
   std::uint32_t text_begin;  // where the line starts in the paragraph's text
 };
 
-// A font that text is shaped in on the fast road, as a PDF writer of its own would
+// A font that text is shaped in on the fast path, as a PDF writer of its own would
 // embed it: runs name it by its scaled font.
 struct StyleFont {
   cairo_scaled_font_t* scaled;

@@ -4,8 +4,8 @@
 #include <functional>
 #include <memory>
 
-#include "backends/api/geometry.h"
 #include "backends/pdf-layout/page_chunk.h"
+#include "common/geometry.h"
 
 namespace talvorin::backends::layout {
 

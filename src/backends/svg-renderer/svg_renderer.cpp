@@ -15,8 +15,8 @@
 #include <stdexcept>
 
 #include "backends/api/backend.h"
-#include "backends/common/file_bytes.h"
 #include "backends/svg-renderer/entity_budget.h"
+#include "common/file_bytes.h"
 
 namespace talvorin::backends {
 

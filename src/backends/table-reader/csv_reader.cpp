@@ -22,8 +22,8 @@
 
 #include "backends/api/backend.h"
 #include "backends/api/table_reader.h"
-#include "backends/common/file_error.h"
 #include "backends/table-reader/csv_table.h"
+#include "common/file_error.h"
 
 namespace talvorin::backends {
 

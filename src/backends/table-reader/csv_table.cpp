@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "backends/common/utf8.h"
+#include "common/utf8.h"
 
 namespace talvorin::backends::csv {
 

@@ -19,10 +19,10 @@
 #include <stdexcept>
 
 #include "backends/api/backend.h"
-#include "backends/common/file_error.h"
 #include "backends/workbook-reader/compound_file.h"
 #include "backends/workbook-reader/xls_reader.h"
 #include "backends/workbook-reader/xlsx_reader.h"
+#include "common/file_error.h"
 
 namespace talvorin::backends {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "backends/common/utf8.h"
 #include "backends/workbook-reader/cell_text.h"
+#include "common/utf8.h"
 
 namespace talvorin::backends::workbook {
 

@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "backends/common/package_xml.h"
-#include "backends/common/utf8.h"
 #include "backends/common/zip_package.h"
 #include "backends/workbook-reader/cell_text.h"
 #include "backends/workbook-reader/sheet_builder.h"
 #include "backends/workbook-reader/xlsx_parts.h"
+#include "common/utf8.h"
 
 namespace talvorin::backends::workbook {
 

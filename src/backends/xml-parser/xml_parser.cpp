@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "backends/api/backend.h"
-#include "backends/common/file_bytes.h"
 #include "backends/common/untrusted_xml.h"
+#include "common/file_bytes.h"
 
 namespace talvorin::backends {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "converter/strings.h"
+#include "common/strings.h"
 
 namespace talvorin {
 

@@ -11,11 +11,11 @@
 #include "backends/api/docx_reader.h"
 #include "backends/api/html_renderer.h"
 #include "backends/api/pdf_layout.h"
+#include "common/strings.h"
 #include "converter/conversion_error.h"
 #include "converter/inputs/docx_headings.h"
 #include "converter/messages.h"
 #include "converter/pdf_converter.h"
-#include "converter/strings.h"
 #include "converter/text_reading.h"
 
 namespace talvorin {
@@ -65,17 +65,11 @@ std::string docx_html(const DocxDocument& document) {
   return html + "</body></html>";
 }
 
-std::string joined_cells(const std::vector<std::string>& row) {
-  std::string line;
-  for (std::size_t i = 0; i < row.size(); ++i) line += (i ? " | " : "") + row[i];
-  return line;
-}
-
 void add_table(backends::FlowDocument& layout, const DocxTable& table) {
   layout.add_space(kTableSpace);
   bool first_row = true;
   for (const auto& row : table.rows) {
-    const std::string line = joined_cells(row);
+    const std::string line = join(row, " | ");
     if (!is_blank(line)) {
       if (first_row)
         layout.add_heading(2, escape_markup(line));

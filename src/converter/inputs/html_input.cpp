@@ -14,10 +14,10 @@
 #include "backends/api/html_renderer.h"
 #include "backends/api/markdown_converter.h"
 #include "backends/api/pdf_layout.h"
+#include "common/strings.h"
 #include "converter/conversion_error.h"
 #include "converter/messages.h"
 #include "converter/pdf_converter.h"
-#include "converter/strings.h"
 #include "converter/text_reading.h"
 
 namespace talvorin {

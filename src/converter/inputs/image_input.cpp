@@ -15,12 +15,12 @@
 #include <stdexcept>
 
 #include "backends/api/pdf_layout.h"
-#include "backends/common/file_error.h"
+#include "common/file_error.h"
+#include "common/strings.h"
 #include "converter/conversion_error.h"
 #include "converter/image_codec.h"
 #include "converter/messages.h"
 #include "converter/pdf_converter.h"
-#include "converter/strings.h"
 
 namespace talvorin {
 

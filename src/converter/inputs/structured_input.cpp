@@ -13,6 +13,7 @@
 #include "backends/api/html_renderer.h"
 #include "backends/api/pdf_layout.h"
 #include "backends/api/xml_parser.h"
+#include "common/strings.h"
 #include "converter/conversion_error.h"
 #include "converter/json_print.h"
 #include "converter/messages.h"

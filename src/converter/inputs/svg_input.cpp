@@ -4,10 +4,10 @@
 #include <string>
 
 #include "backends/api/svg_renderer.h"
+#include "common/strings.h"
 #include "converter/conversion_error.h"
 #include "converter/messages.h"
 #include "converter/pdf_converter.h"
-#include "converter/strings.h"
 
 namespace talvorin {
 

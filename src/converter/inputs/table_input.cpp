@@ -10,11 +10,11 @@
 #include "backends/api/html_renderer.h"
 #include "backends/api/pdf_layout.h"
 #include "backends/api/table_reader.h"
+#include "common/strings.h"
 #include "converter/conversion_error.h"
 #include "converter/inputs/table_page.h"
 #include "converter/messages.h"
 #include "converter/pdf_converter.h"
-#include "converter/strings.h"
 #include "converter/text_reading.h"
 
 namespace talvorin {

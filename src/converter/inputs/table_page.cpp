@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "common/strings.h"
 #include "converter/text_reading.h"
 
 namespace talvorin::table_page {

@@ -7,9 +7,9 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "app/app_icon.h"
-#include "filelist/message_boxes.h"
 #include "library_installer/install_texts.h"
+#include "ui/app_icon.h"
+#include "ui/message_boxes.h"
 
 namespace talvorin::library_installer {
 
@@ -31,10 +31,10 @@ class PostedProgressView : public InstallProgressView {
   void set_status_text(const std::string& text) override {
     on_dialog([text](InstallProgressDialog& d) { show(d, d.status_text, text); });
   }
-  void finish(const batch::Box& box) override {
+  void finish(const Box& box) override {
     post_([link = link_, box] {
       if (link->dialog) link->dialog->close_btn->Enable();
-      filelist::show_box(nullptr, box);
+      ui::show_box(nullptr, box);
     });
   }
 
@@ -70,7 +70,7 @@ InstallProgressDialog::InstallProgressDialog(wxWindow* parent, std::vector<std::
       packages(std::move(packages_to_install)),
       file_name(std::move(file_name_)),
       link_(std::make_shared<Link>(Link{this})) {
-  app::set_window_icon(*this);
+  ui::set_window_icon(*this);
   build();
   CentreOnParent();
 

@@ -7,9 +7,9 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-#include "app/app_icon.h"
 #include "converter/messages.h"
 #include "library_installer/install_texts.h"
+#include "ui/app_icon.h"
 
 namespace talvorin::library_installer {
 
@@ -28,7 +28,7 @@ wxStaticText* wrapped_text(wxWindow* parent, const std::string& text) {
 SystemLibraryDialog::SystemLibraryDialog(wxWindow* parent, const std::string& file_name, const std::string& error_msg)
     : wxDialog(parent, wxID_ANY, texts::kSystemLibraryTitle, wxDefaultPosition, wxSize(600, 380)),
       open_address([](const std::string& address) { wxLaunchDefaultBrowser(wxString::FromUTF8(address)); }) {
-  app::set_window_icon(*this);
+  ui::set_window_icon(*this);
   SetBackgroundColour(wxColour(255, 255, 255));
   build(file_name, error_msg);
   CentreOnParent();

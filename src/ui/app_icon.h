@@ -6,7 +6,7 @@
 
 class wxTopLevelWindow;
 
-namespace talvorin::app {
+namespace talvorin::ui {
 
 // <folder of the executable>/../share/talvorin
 std::string resource_dir();
@@ -15,4 +15,4 @@ std::string find_icon_file(const std::string& working_dir, const std::string& re
 // Sets the icon when one is found and readable; never shows anything.
 void set_window_icon(wxTopLevelWindow& window);
 
-}  // namespace talvorin::app
+}  // namespace talvorin::ui

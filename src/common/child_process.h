@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace talvorin::backends::child {
+namespace talvorin::child {
 
 struct SpawnRequest {
   std::vector<std::string> argv;  // argv[0] is the program's path (no PATH search)
@@ -63,4 +63,4 @@ RunResult run(const std::vector<std::string>& argv, std::string_view input,
 // The full path of an executable found in PATH, if any.
 std::optional<std::string> find_in_path(const std::string& name);
 
-}  // namespace talvorin::backends::child
+}  // namespace talvorin::child

@@ -19,4 +19,10 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep);
 // Replaces every occurrence of from (not empty) in text.
 std::string replace_all(std::string text, std::string_view from, std::string_view to);
 
+// "&" -> "&amp;", then "<" -> "&lt;", then ">" -> "&gt;": text made safe as layout
+// markup and as HTML text.
+std::string escape_markup(std::string_view text);
+// The same and '"' -> "&quot;": a value for an HTML attribute in double quotes.
+std::string escape_attribute(std::string_view text);
+
 }  // namespace talvorin

@@ -1,4 +1,4 @@
-#include "library_installer/child_process.h"
+#include "library_installer/installer_commands.h"
 
 #include <signal.h>
 
@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(ChildProcessTest, GivesTheExitStatusOrNothing) {
+TEST(InstallerCommandsTest, GivesTheExitStatusOrNothing) {
   EXPECT_EQ(run_quietly({"sh", "-c", "exit 3"}), 3);
   EXPECT_EQ(run_quietly({"sh", "-c", "echo noise; echo more >&2; exit 0"}, 2s), 0);
   EXPECT_EQ(run_quietly({"talvorin-no-such-program"}), std::nullopt);
@@ -22,7 +22,7 @@ TEST(ChildProcessTest, GivesTheExitStatusOrNothing) {
   EXPECT_EQ(run_quietly({}), std::nullopt);
 }
 
-TEST(ChildProcessTest, AnOverrunStopsTheChildAndEverythingItStarted) {
+TEST(InstallerCommandsTest, AnOverrunStopsTheChildAndEverythingItStarted) {
   test::TempDir dir;
   const std::string pid_file = dir / "grandchild";
   const auto start = std::chrono::steady_clock::now();

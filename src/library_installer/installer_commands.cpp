@@ -1,8 +1,8 @@
-#include "library_installer/child_process.h"
+#include "library_installer/installer_commands.h"
 
 #include <stdexcept>
 
-#include "backends/common/child_process.h"
+#include "common/child_process.h"
 
 namespace talvorin::library_installer {
 
@@ -23,13 +23,13 @@ ChildOutcome run_child(const std::vector<std::string>& argv, std::optional<std::
   if (argv.empty()) return {std::nullopt, "no command"};
   std::vector<std::string> args = argv;
   if (args[0].find('/') == std::string::npos) {  // a path is taken as it is
-    const std::optional<std::string> program = backends::child::find_in_path(args[0]);
+    const std::optional<std::string> program = child::find_in_path(args[0]);
     if (!program) return {std::nullopt, args[0] + ": command not found"};
     args[0] = *program;
   }
   const std::chrono::milliseconds wait = limit.value_or(kNoLimit);
   try {
-    const backends::child::RunResult result = backends::child::run(args, {}, wait);
+    const child::RunResult result = child::run(args, {}, wait);
     if (result.timed_out) return {std::nullopt, "timed out after " + seconds_text(wait) + " seconds"};
     if (result.exit_status < 0) return {std::nullopt, args[0] + " was ended by a signal"};
     return {result.exit_status, {}};

@@ -1,11 +1,33 @@
-#include "converter/strings.h"
+#include "common/strings.h"
 
 #include <algorithm>
 
 namespace talvorin {
 
 namespace {
+
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string escape(std::string_view text, bool quotes) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"':
+        if (quotes) {
+          out += "&quot;";
+          break;
+        }
+        [[fallthrough]];
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string to_lower(std::string_view text) {
@@ -62,5 +84,9 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   }
   return out;
 }
+
+std::string escape_markup(std::string_view text) { return escape(text, false); }
+
+std::string escape_attribute(std::string_view text) { return escape(text, true); }
 
 }  // namespace talvorin

@@ -1,4 +1,4 @@
-#include "app/app_icon.h"
+#include "ui/app_icon.h"
 
 #include <filesystem>
 
@@ -9,7 +9,7 @@
 #include <wx/stdpaths.h>
 #include <wx/toplevel.h>
 
-namespace talvorin::app {
+namespace talvorin::ui {
 
 namespace fs = std::filesystem;
 
@@ -38,4 +38,4 @@ void set_window_icon(wxTopLevelWindow& window) {
   if (!icons.IsEmpty()) window.SetIcons(icons);
 }
 
-}  // namespace talvorin::app
+}  // namespace talvorin::ui

@@ -1,4 +1,4 @@
-// Reading a whole file into memory, for the engine and the modules alike.
+// Reading a whole file into memory.
 #pragma once
 
 #include <cerrno>
@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "backends/common/file_error.h"
+#include "common/file_error.h"
 
 namespace talvorin {
 

@@ -1,4 +1,4 @@
-#include "backends/common/child_process.h"
+#include "common/child_process.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,7 +25,7 @@
 
 extern char** environ;
 
-namespace talvorin::backends::child {
+namespace talvorin::child {
 
 namespace {
 
@@ -383,4 +383,4 @@ std::optional<std::string> find_in_path(const std::string& name) {
   return std::nullopt;
 }
 
-}  // namespace talvorin::backends::child
+}  // namespace talvorin::child
