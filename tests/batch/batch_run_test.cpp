@@ -277,7 +277,13 @@ TEST_F(BatchRunTest, AnOverrunningRealConversionIsAbandoned) {
   const std::string slow = make_fifo(in / "slow.pdf");
   const std::string b = in.write("b.pdf", test::make_pdf({{}}));
   converter->settings.set("timeout", "1 minute");
-  engine->second_length = 50ms;  // a 3-second wait: room for the real conversion of b.pdf
+  // Room for the real conversion of b.pdf: at least 3 seconds, and ten times what one
+  // takes here (much longer under ThreadSanitizer or on a busy machine).
+  TempDir trial;
+  const auto trial_start = std::chrono::steady_clock::now();
+  converter->convert_to_pdf(b, trial.path());
+  const auto one = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - trial_start);
+  engine->second_length = std::max<std::chrono::milliseconds>(50ms, one * 10 / 60);
 
   const Lines lines = run({run_file(slow), run_file(b)}, out.path());
   const Lines expected = {
