@@ -132,6 +132,17 @@ class BatchRunTest : public testing::Test {
     };
   }
 
+  // Shortens the run's "1 minute" limit to a few seconds that still leave room for real
+  // conversions like the one of `sample`: at least 3 seconds, and ten times what one takes
+  // here (much longer under ThreadSanitizer or on a busy machine).
+  void leave_room_for_real_conversions_of(const std::string& sample) {
+    TempDir trial;
+    const auto start = std::chrono::steady_clock::now();
+    converter->convert_to_pdf(sample, trial.path());
+    const auto one = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    engine->second_length = std::max<std::chrono::milliseconds>(50ms, one * 10 / 60);
+  }
+
   TempDir in, out;
   std::unique_ptr<test::BackendDir> backends;
   std::shared_ptr<PDFConverter> converter;
@@ -277,7 +288,7 @@ TEST_F(BatchRunTest, AnOverrunningRealConversionIsAbandoned) {
   const std::string slow = make_fifo(in / "slow.pdf");
   const std::string b = in.write("b.pdf", test::make_pdf({{}}));
   converter->settings.set("timeout", "1 minute");
-  engine->second_length = 50ms;  // a 3-second wait: room for the real conversion of b.pdf
+  leave_room_for_real_conversions_of(b);
 
   const Lines lines = run({run_file(slow), run_file(b)}, out.path());
   const Lines expected = {
@@ -549,8 +560,8 @@ TEST_F(BatchRunTest, LanesTellTheFilesInTheirOrder) {
 TEST_F(BatchRunTest, AHungFileInOneLaneTimesOutWhileTheOthersFinish) {
   engine->jobs = 2;
   converter->settings.set("timeout", "1 minute");
-  engine->second_length = 50ms;  // a 3-second wait: room for the other conversions
   std::vector<RunFile> files = {run_file(in.write("a.pdf", test::make_pdf({{}})))};
+  leave_room_for_real_conversions_of(files[0].path);
   const std::string hung = make_fifo(in / "hung.pdf");
   files.push_back(run_file(hung));
   for (const char* name : {"b.pdf", "c.pdf", "d.pdf"}) files.push_back(run_file(in.write(name, test::make_pdf({{}, {}}))));

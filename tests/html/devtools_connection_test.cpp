@@ -118,6 +118,10 @@ TEST_F(ConnectionTest, OddMessagesAreDroppedAndTheRightOnesArrive) {
   for (const Odd& odd : kMessages)
     if (std::string(odd.name) != "Answer") say(odd.text);
   for (const char* broken : {"{not json", "", "{\"id\":", "\xff\xfe"}) say(broken);
+  // Nested far deeper than any stack would take by recursion, closed and unclosed.
+  const std::string deep(200000, '[');
+  say(deep + std::string(deep.size(), ']'));
+  say(deep);
 
   say(R"({"sessionId": "S", "method": "Page.loadEventFired", "params": 3})");
   say(R"({"id": )" + std::to_string(id) + R"(, "result": [1]})");

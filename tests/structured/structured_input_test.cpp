@@ -99,6 +99,34 @@ TEST_F(StructuredInputTest, JsonIsRePrintedIntoOnePreformattedBlock) {
   EXPECT_EQ(test::read_pdf(pdf).info.at("Subject"), "Converted from .JSON");
 }
 
+// A long listing is printed in blocks of lines (quicker for Chromium): its pages
+// must look exactly like those of the text in one block, blank lines, a first line
+// break and page breaks included.
+TEST_F(StructuredInputTest, LongListingPrintsLikeOneBlock) {
+  use({"html-renderer"});
+  std::string text = "\n<list>\n";
+  for (int i = 0; i < 300; ++i) text += "  <item n=\"" + std::to_string(i) + "\">" + std::string(i % 7 * 9, 'x') + "</item>\n" + (i % 11 ? "" : "\n");
+  text += "</list>\n";
+  const std::string blocks = convert("long.xml", text);
+  std::string one_block;
+  for (char c : text.substr(1)) one_block += c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+  const std::string single = out.path() + "/single.pdf";
+  registry->get<backends::HtmlRenderer>()->render_text(listing_page("XML Document", one_block), single, {});
+
+  const int pages = test::read_pdf(single).pages;
+  ASSERT_GE(pages, 4);
+  ASSERT_EQ(test::read_pdf(blocks).pages, pages);
+  for (int page = 1; page <= pages; ++page) {
+    const test::PagePixels expected(single, page), got(blocks, page);
+    ASSERT_EQ(got.width(), expected.width());
+    ASSERT_EQ(got.height(), expected.height());
+    int differing = 0;
+    for (int y = 0; y < got.height(); ++y)
+      for (int x = 0; x < got.width(); ++x) differing += !got.at(x, y).near(expected.at(x, y), 0);
+    EXPECT_EQ(differing, 0) << "page " << page;
+  }
+}
+
 TEST_F(StructuredInputTest, MarkupInJsonStringsShowsAsText) {
   use({"html-renderer"});
   auto& renderer = record_renderer();

@@ -12,15 +12,19 @@ namespace talvorin::backends::chromium {
 
 namespace {
 
-constexpr const char* kDebianBinary = "/usr/lib/chromium/chromium";
+// Chromium's headless shell first: it prints about three times faster than the
+// browser in headless mode and starts sooner, with the same engine and output.
+constexpr const char* kDebianBinaries[] = {"/usr/lib/chromium/chromium-headless-shell", "/usr/lib/chromium/chromium"};
 
 std::string locate() {
   if (const char* chosen = std::getenv("TALVORIN_CHROMIUM"); chosen && *chosen) {
     if (::access(chosen, X_OK) != 0) throw std::runtime_error(std::string("Chromium not found at ") + chosen);
     return chosen;
   }
-  if (::access(kDebianBinary, X_OK) == 0) return kDebianBinary;
-  for (const char* name : {"chromium", "chromium-browser", "google-chrome-stable", "google-chrome"})
+  for (const char* binary : kDebianBinaries)
+    if (::access(binary, X_OK) == 0) return binary;
+  for (const char* name :
+       {"chromium-headless-shell", "chromium", "chromium-browser", "google-chrome-stable", "google-chrome"})
     if (auto found = child::find_in_path(name)) return *found;
   throw std::runtime_error("Chromium not found (no chromium program in PATH)");
 }

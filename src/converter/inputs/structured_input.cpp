@@ -6,6 +6,7 @@
 // paragraphs (XML unparsed, so a broken file still prints). A failure of the
 // Chromium route is reported at once: the line route is only for machines
 // without Chromium.
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -28,19 +29,48 @@ constexpr std::size_t kMaxListedLines = 200;
 constexpr double kSpaceAfterTitle = 21.6;  // 0.3 inch
 constexpr double kSpaceAfterLine = 3.6;    // 0.05 inch
 
+// Lines per block of a long listing. Chromium's time to print one text node grows
+// with the square of its lines (a megabyte of JSON took minutes); the same lines in
+// blocks of a few dozen inside the one <pre> print in linear time and look the same.
+constexpr std::size_t kLinesPerBlock = 64;
+
+// The listing's text in blocks of about kLinesPerBlock lines, escaped. A block ends
+// before a line break that the next block's first line follows, so no block starts
+// with an empty line (a block boundary is the line break).
+std::string listing_blocks(std::string_view text) {
+  // As the HTML parser does right after <pre>: a first line break is dropped.
+  if (!text.empty() && text.front() == '\n') text.remove_prefix(1);
+  std::string blocks;
+  std::size_t start = 0, lines = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '\n' || ++lines < kLinesPerBlock) continue;
+    if (at + 1 == text.size() || text[at + 1] == '\n' || text[at + 1] == '\r') continue;
+    blocks += "<div>" + escape_markup(text.substr(start, at - start)) + "</div>";
+    start = at + 1;
+    lines = 0;
+  }
+  return blocks + "<div>" + escape_markup(text.substr(start)) + "</div>";
+}
+
 // A page of the text in one preformatted block. Long lines wrap inside the block
 // instead of running off the page's edge.
 std::string listing_html(std::string_view title, std::string_view text) {
+  const bool long_text = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) > kLinesPerBlock;
   std::string html;
   html.reserve(text.size() + text.size() / 8 + 512);
   html += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"UTF-8\">\n<style>\n"
           "body { font-family: Arial, sans-serif; padding: 20px; }\n"
           "pre { background-color: #f5f5f5; padding: 15px; border-radius: 5px; }\n"
-          "pre { white-space: pre-wrap; overflow-wrap: break-word; }\n"
-          "</style>\n</head>\n<body>\n<h1>";
+          "pre { white-space: pre-wrap; overflow-wrap: break-word; }\n";
+  // Page breaks fall as in one block: orphans and widows only at the ends.
+  if (long_text)
+    html += "pre > div { orphans: 1; widows: 1; }\n"
+            "pre > div:first-child { orphans: 2; }\n"
+            "pre > div:last-child { widows: 2; }\n";
+  html += "</style>\n</head>\n<body>\n<h1>";
   html += title;
   html += "</h1>\n<pre>";
-  html += escape_markup(text);
+  html += long_text ? listing_blocks(text) : escape_markup(text);
   html += "</pre>\n</body>\n</html>\n";
   return html;
 }
