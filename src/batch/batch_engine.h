@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,8 @@ struct BatchEngine {
   std::function<std::string(const std::string& input, const std::string& folder, OutputClaim& claim)> convert;
   // How long one second of the time limit lasts.
   std::chrono::milliseconds second_length = std::chrono::seconds(1);
+  // How many files are converted at once.
+  std::size_t jobs = 1;
 
   explicit BatchEngine(std::shared_ptr<PDFConverter> converter);
 };

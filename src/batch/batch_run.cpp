@@ -1,5 +1,7 @@
 #include "batch/batch_run.h"
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <filesystem>
@@ -23,16 +25,23 @@ namespace {
 struct ConversionOutcome {
   std::optional<std::string> output;
   std::string failure;
+  double seconds = 0;
 };
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 template <class Convert>
 ConversionOutcome convert_now(const Convert& convert) {
+  const auto start = std::chrono::steady_clock::now();
   try {
-    return {convert(), {}};
+    std::string output = convert();
+    return {std::move(output), {}, seconds_since(start)};
   } catch (const std::exception& e) {
-    return {std::nullopt, e.what()};
+    return {std::nullopt, e.what(), seconds_since(start)};
   } catch (...) {
-    return {std::nullopt, "Unknown error"};
+    return {std::nullopt, "Unknown error", seconds_since(start)};
   }
 }
 
@@ -45,20 +54,34 @@ PageMode page_mode(const std::string& multipage) {
   return PageMode::AsConverted;
 }
 
-// One run. It lives on whichever thread holds it: the worker, or after an overrun the
-// watchdog thread that took it over; the run passes from one to the next through the
-// watchdog's lock, so only one thread ever touches it at a time.
+// One run. Its files are converted by engine.jobs lanes at once, each lane a worker
+// thread that takes the next file in turn (one lane: the files one after another).
+// A lane lives on whichever thread holds it: its worker, or after an overrun the
+// thread of the lane's watchdog, which took it over. Outcomes reach the view in the
+// order of the files, one at a time, whichever lane finished first.
 class Run : public std::enable_shared_from_this<Run> {
  public:
   Run(BatchEngine engine, std::vector<RunFile> files, std::string output_folder, std::shared_ptr<RunView> view)
-      : engine_(std::move(engine)), files_(std::move(files)), folder_(std::move(output_folder)), view_(std::move(view)) {}
+      : engine_(std::move(engine)),
+        files_(std::move(files)),
+        folder_(std::move(output_folder)),
+        view_(std::move(view)),
+        outcomes_(files_.size()) {}
 
   void start() {
-    guarded([&] {
+    auto lane = std::make_shared<Lane>();
+    guarded(*lane, [&] {
       const std::size_t total = files_.size();
       view_->update_status_bar(texts::converting_files(total), texts::files_in_list(total));
       mode_ = page_mode(engine_.converter->settings.get_string("multipage"));
-      go_on_from(0);
+      const std::size_t lanes = std::clamp<std::size_t>(engine_.jobs, 1, std::max<std::size_t>(total, 1));
+      lanes_running_ = lanes;
+      for (std::size_t k = 1; k < lanes; ++k)
+        std::thread([run = shared_from_this()] {
+          auto other = std::make_shared<Lane>();
+          run->guarded(*other, [&] { run->go_on(other); });
+        }).detach();
+      go_on(lane);
     });
   }
 
@@ -68,17 +91,29 @@ class Run : public std::enable_shared_from_this<Run> {
   }
 
  private:
-  void go_on_from(std::size_t first) {
-    for (std::size_t i = first; i < files_.size(); ++i)
-      if (!convert_one(i)) return;  // the run has moved to the watchdog's thread
-    finish();
+  // What a lane keeps between its files: the watchdog of its time limit.
+  struct Lane {
+    std::shared_ptr<Watchdog> watchdog;
+  };
+
+  void go_on(const std::shared_ptr<Lane>& lane) {
+    while (const auto i = next_file())
+      if (!convert_one(*i, lane)) return;  // the lane has moved to its watchdog's thread
+    lane_ended(*lane);
   }
 
-  // False when the run was taken over while this thread converted.
-  bool convert_one(std::size_t i) {
+  std::optional<std::size_t> next_file() {
+    std::lock_guard lock(queue_mutex_);
+    if (stopped_ || next_file_ == files_.size()) return std::nullopt;
+    return next_file_++;
+  }
+
+  // False when the lane was taken over while this thread converted.
+  bool convert_one(std::size_t i, const std::shared_ptr<Lane>& lane) {
     const RunFile& file = files_[i];
     view_->update_file_status(file.path, texts::converting(i + 1, files_.size()));
     auto claim = std::make_shared<OutputClaim>(outputs_);
+    const auto start = std::chrono::steady_clock::now();
     auto convert = [&] { return engine_.convert(file.path, folder_, *claim); };
     ConversionOutcome outcome;
     try {
@@ -88,49 +123,60 @@ class Run : public std::enable_shared_from_this<Run> {
       if (!limit || *limit <= 0) {
         outcome = convert_now(convert);
       } else {
-        if (!watchdog_) watchdog_ = Watchdog::start();
-        auto watchdog = watchdog_;
+        if (!lane->watchdog) lane->watchdog = Watchdog::start();
+        auto watchdog = lane->watchdog;
         const long long seconds = *limit;
-        watchdog->arm(wait_for_limit(seconds, engine_.second_length), [run = shared_from_this(), i, seconds, claim] {
-          run->guarded([&] {
-            run->watchdog_.reset();
-            // Withdrawn first, so the abandoned conversion never writes its output; one
-            // that committed just as its time ran out has converted its file.
-            if (auto written = claim->withdraw())
-              run->report(i, {*written, {}});
-            else
-              run->report(i, {std::nullopt, texts::timeout_failure(seconds)});
-            run->go_on_from(i + 1);
-          });
-        });
+        watchdog->arm(wait_for_limit(seconds, engine_.second_length),
+                      [run = shared_from_this(), lane, i, seconds, claim, start] {
+                        run->guarded(*lane, [&] {
+                          lane->watchdog.reset();
+                          // Withdrawn first, so the abandoned conversion never writes its
+                          // output; one that committed just as its time ran out has
+                          // converted its file.
+                          if (auto written = claim->withdraw())
+                            run->report(i, {*written, {}, seconds_since(start)});
+                          else
+                            run->report(i, {std::nullopt, texts::timeout_failure(seconds), seconds_since(start)});
+                          run->go_on(lane);
+                        });
+                      });
         outcome = convert_now(convert);
         if (!watchdog->disarm()) return false;
       }
     } catch (const std::exception& e) {
-      outcome = {std::nullopt, e.what()};
+      outcome = {std::nullopt, e.what(), seconds_since(start)};
     }
-    report(i, outcome);
+    report(i, std::move(outcome));
     return true;
   }
 
-  void report(std::size_t i, const ConversionOutcome& outcome) {
-    if (outcome.output)
-      converted(files_[i], *outcome.output);
-    else
-      failed(files_[i], outcome.failure);
+  // Holds the outcome until those of all earlier files are told.
+  void report(std::size_t i, ConversionOutcome outcome) {
+    std::lock_guard lock(report_mutex_);
+    outcomes_[i] = std::move(outcome);
+    for (; next_report_ < files_.size() && outcomes_[next_report_]; ++next_report_) {
+      const ConversionOutcome told = std::move(*outcomes_[next_report_]);
+      outcomes_[next_report_].reset();
+      if (told.output)
+        converted(files_[next_report_], *told.output, told.seconds);
+      else
+        failed(files_[next_report_], told.failure, told.seconds);
+    }
   }
 
-  void converted(const RunFile& file, const std::string& output) {
-    if (mode_ == PageMode::Split && split_into_pages(file, output)) return;
+  // Called in the files' order under the report lock, so page files and the combine
+  // list follow the inputs' order whichever lane finished first.
+  void converted(const RunFile& file, const std::string& output, double seconds) {
+    if (mode_ == PageMode::Split && split_into_pages(file, output, seconds)) return;
     view_->update_file_status(file.path, texts::kCompleted);
-    view_->file_converted(file.path, output);
+    view_->file_converted(file.path, output, seconds);
     ++success_count_;
     if (mode_ == PageMode::Combine) to_combine_.push_back(output);
   }
 
   // False when the PDF stays as converted: one page, or the split failed (which the
   // user is not told; the whole PDF is still there).
-  bool split_into_pages(const RunFile& file, const std::string& output) {
+  bool split_into_pages(const RunFile& file, const std::string& output, double seconds) {
     if (!output.ends_with(".pdf")) return false;
     std::vector<std::string> pages;
     try {
@@ -142,7 +188,7 @@ class Run : public std::enable_shared_from_this<Run> {
     std::error_code ec;
     fs::remove(output, ec);
     view_->update_file_status(file.path, texts::split_into(pages.size()));
-    view_->file_split(file.path, pages);
+    view_->file_split(file.path, pages, seconds);
     success_count_ += pages.size();
     return true;
   }
@@ -169,9 +215,9 @@ class Run : public std::enable_shared_from_this<Run> {
     return true;
   }
 
-  void failed(const RunFile& file, const std::string& message) {
+  void failed(const RunFile& file, const std::string& message, double seconds) {
     view_->update_file_status(file.path, texts::kError);
-    view_->file_failed(file.path, message);
+    view_->file_failed(file.path, message, seconds);
     const std::string backend_dir = engine_.converter->backends().dir();
     const Reaction reaction =
         classify_failure(file, message, engine_.converter->supported_formats, [&](const std::string& extension) {
@@ -180,9 +226,19 @@ class Run : public std::enable_shared_from_this<Run> {
     tell_user(*view_, file, message, reaction);
   }
 
+  // The last lane to end finishes the run.
+  void lane_ended(Lane& lane) {
+    if (lane.watchdog) lane.watchdog->stop();
+    lane.watchdog.reset();
+    {
+      std::lock_guard lock(queue_mutex_);
+      if (--lanes_running_ > 0 || stopped_) return;
+    }
+    finish();
+  }
+
   void finish() {
-    if (watchdog_) watchdog_->stop();
-    watchdog_.reset();
+    std::lock_guard lock(report_mutex_);
     const bool combined = combine();
     view_->update_status_bar_with_list_count(texts::kConversionCompleted);
     view_->enable_start();
@@ -199,13 +255,17 @@ class Run : public std::enable_shared_from_this<Run> {
   }
 
   // A view that throws must not take the process down, nor leave a caller waiting:
-  // the run just ends there.
+  // the run just ends there, and its other lanes take no further file.
   template <class Steps>
-  void guarded(const Steps& steps) {
+  void guarded(Lane& lane, const Steps& steps) {
     try {
       steps();
     } catch (...) {
-      if (watchdog_) watchdog_->stop();
+      if (lane.watchdog) lane.watchdog->stop();
+      {
+        std::lock_guard lock(queue_mutex_);
+        stopped_ = true;
+      }
       mark_ended();
     }
   }
@@ -216,11 +276,19 @@ class Run : public std::enable_shared_from_this<Run> {
   const std::shared_ptr<RunView> view_;
   // What this run has written: none of its later files replaces it.
   const std::shared_ptr<RunOutputs> outputs_ = std::make_shared<RunOutputs>();
-  PageMode mode_ = PageMode::AsConverted;
+
+  std::mutex queue_mutex_;
+  std::size_t next_file_ = 0;
+  std::size_t lanes_running_ = 0;
+  bool stopped_ = false;
+
+  std::mutex report_mutex_;
+  std::vector<std::optional<ConversionOutcome>> outcomes_;  // ended, not yet told
+  std::size_t next_report_ = 0;
   std::size_t success_count_ = 0;
-  // Combine mode: the converted PDFs in run order.
+  PageMode mode_ = PageMode::AsConverted;
+  // Combine mode: the converted PDFs in the inputs' order.
   std::vector<std::string> to_combine_;
-  std::shared_ptr<Watchdog> watchdog_;
 
   std::mutex end_mutex_;
   std::condition_variable end_changed_;
@@ -261,8 +329,10 @@ std::optional<Box> check_run_start(const std::vector<RunFile>& selected, const s
 }
 
 void convert_files(const std::shared_ptr<PDFConverter>& converter, const std::vector<RunFile>& files,
-                   const std::string& output_folder, const std::shared_ptr<RunView>& view) {
-  run_batch(BatchEngine(converter), files, output_folder, view);
+                   const std::string& output_folder, const std::shared_ptr<RunView>& view, std::size_t jobs) {
+  BatchEngine engine(converter);
+  engine.jobs = jobs;
+  run_batch(engine, files, output_folder, view);
 }
 
 void start_run(std::shared_ptr<PDFConverter> converter, std::vector<RunFile> files, std::string output_folder,

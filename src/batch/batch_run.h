@@ -3,6 +3,7 @@
 // Shared by the app and the CLI, so both always agree about a run.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,9 +30,10 @@ std::optional<Box> check_run_start(const std::vector<RunFile>& selected, const s
 
 // The run itself, from its first status texts to the completion notice. It runs on a
 // worker thread of its own and returns when the run has ended; a conversion abandoned
-// for its time limit may still be running then.
+// for its time limit may still be running then. Up to jobs files are converted at
+// once, each under the time limit; the view still hears of them in their order.
 void convert_files(const std::shared_ptr<PDFConverter>& converter, const std::vector<RunFile>& files,
-                   const std::string& output_folder, const std::shared_ptr<RunView>& view);
+                   const std::string& output_folder, const std::shared_ptr<RunView>& view, std::size_t jobs = 1);
 
 // convert_files on a new worker thread that never keeps the process alive.
 void start_run(std::shared_ptr<PDFConverter> converter, std::vector<RunFile> files, std::string output_folder,

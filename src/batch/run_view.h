@@ -35,12 +35,14 @@ class RunView {
   virtual void show_install_dialog(const std::string& file_name, const std::vector<std::string>& packages,
                                    const std::string& message) = 0;
 
-  // The outcome of one file beyond its row: the PDF written, or the failure's message.
-  // For views that report each file (the CLI); a window has nothing more to show.
-  virtual void file_converted(const std::string& /*path*/, const std::string& /*output*/) {}
-  virtual void file_failed(const std::string& /*path*/, const std::string& /*message*/) {}
+  // The outcome of one file beyond its row: the PDF written, or the failure's message,
+  // and the seconds its conversion took. For views that report each file (the CLI); a
+  // window has nothing more to show.
+  virtual void file_converted(const std::string& /*path*/, const std::string& /*output*/, double /*seconds*/) {}
+  virtual void file_failed(const std::string& /*path*/, const std::string& /*message*/, double /*seconds*/) {}
   // A converted file split into page files, in page order; they replace its PDF.
-  virtual void file_split(const std::string& /*path*/, const std::vector<std::string>& /*pages*/) {}
+  virtual void file_split(const std::string& /*path*/, const std::vector<std::string>& /*pages*/,
+                          double /*seconds*/) {}
   // The run's PDFs combined into one file, which replaces them; or the combine failed
   // and they stay.
   virtual void files_combined(const std::string& /*combined*/) {}

@@ -1,6 +1,10 @@
 #include "cli/cli_options.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <stdexcept>
+#include <thread>
 
 #include "converter/output_naming.h"
 
@@ -27,6 +31,21 @@ void import_settings(Options& options, const std::string& path) {
   const SettingsFileReport report = SettingsFile::import_into(path, values);
   if (!report.ok) throw std::invalid_argument("Error importing settings: " + report.reason);
   options.settings = std::move(values);
+}
+
+std::size_t parse_jobs(const std::string& text) {
+  std::size_t used = 0;
+  unsigned long jobs = 0;
+  try {
+    jobs = std::stoul(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  // Far more lanes than files or cores only cost threads.
+  constexpr unsigned long kMostJobs = 256;
+  if (used == 0 || used != text.size() || jobs < 1 || jobs > kMostJobs || text[0] == '-' || text[0] == '+')
+    throw std::invalid_argument("--jobs needs a number from 1 to " + std::to_string(kMostJobs) + ": " + text);
+  return jobs;
 }
 
 }  // namespace
@@ -60,6 +79,20 @@ Options parse_options(const std::vector<std::string>& args) {
       options.export_settings = next();
     } else if (arg.rfind("--export-settings=", 0) == 0) {
       options.export_settings = arg.substr(18);
+    } else if (arg == "-j" || arg == "--jobs") {
+      options.jobs = parse_jobs(next());
+    } else if (arg.rfind("--jobs=", 0) == 0) {
+      options.jobs = parse_jobs(arg.substr(7));
+    } else if (arg.size() > 2 && arg.rfind("-j", 0) == 0) {
+      options.jobs = parse_jobs(arg.substr(2));
+    } else if (arg == "--files-from") {
+      options.files_from = next();
+    } else if (arg.rfind("--files-from=", 0) == 0) {
+      options.files_from = arg.substr(13);
+    } else if (arg == "-0" || arg == "--null") {
+      options.nul_separated = true;
+    } else if (arg == "--json") {
+      options.json = true;
     } else if (arg == "--list-backends") {
       options.list_backends = true;
     } else if (arg == "-h" || arg == "--help") {
@@ -68,11 +101,24 @@ Options parse_options(const std::vector<std::string>& args) {
       throw std::invalid_argument("unknown option: " + arg);
     }
   }
-  if (!options.export_settings.empty() && !options.files.empty())
+  const bool inputs = !options.files.empty() || !options.files_from.empty();
+  if (!options.export_settings.empty() && inputs)
     throw std::invalid_argument("--export-settings converts nothing: give it no input files");
-  if (!options.help && !options.list_backends && options.export_settings.empty() && options.files.empty())
+  if (options.nul_separated && options.files_from.empty())
+    throw std::invalid_argument("-0 is for the names in --files-from");
+  if (!options.help && !options.list_backends && options.export_settings.empty() && !inputs)
     throw std::invalid_argument("no input files");
   return options;
+}
+
+std::size_t jobs_to_run(const Options& options) {
+  if (options.jobs > 0) return options.jobs;
+  // The CPUs this process may run on: a batch system or container may grant fewer than
+  // the machine has.
+  cpu_set_t cpus;
+  if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
+    return static_cast<std::size_t>(CPU_COUNT(&cpus));
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 SettingValues effective_settings(const Options& options) {

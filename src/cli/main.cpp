@@ -10,7 +10,9 @@
 #include "batch/batch_run.h"
 #include "batch/watchdog.h"
 #include "cli/cli_options.h"
+#include "cli/file_lists.h"
 #include "cli/input_files.h"
+#include "cli/json_lines.h"
 #include "cli/terminal_view.h"
 #include "converter/backend_registry.h"
 #include "converter/output_naming.h"
@@ -60,16 +62,32 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  std::vector<std::string> inputs = options.files;
+  if (!options.files_from.empty()) {
+    try {
+      const auto listed = cli::read_file_list(options.files_from, options.nul_separated);
+      inputs.insert(inputs.end(), listed.begin(), listed.end());
+    } catch (const std::invalid_argument& e) {
+      std::cerr << "talvorin-convert: " << e.what() << "\n";
+      return 2;
+    }
+  }
+  // A slice of a list may well be empty when the list is short: nothing to do.
+  if (inputs.empty()) {
+    std::cerr << "talvorin-convert: the file list names no files\n";
+    return 0;
+  }
   auto converter = std::make_shared<PDFConverter>(registry);
   converter->settings.set_all(options.settings);
-  const std::vector<batch::RunFile> files = cli::input_files(options.files, converter->supported_formats, stderr);
+  const std::vector<batch::RunFile> files = cli::input_files(inputs, converter->supported_formats, stderr);
   if (auto box = batch::check_run_start(files, options.output_dir)) {
     std::fprintf(stderr, "[%s] %s\n", box->title.c_str(), box->text.c_str());
     return 2;
   }
 
-  auto view = std::make_shared<cli::TerminalView>(files.size(), stdout, stderr, ::isatty(STDERR_FILENO) != 0);
-  batch::convert_files(converter, files, options.output_dir, view);
+  auto view = std::make_shared<cli::TerminalView>(files.size(), stdout, stderr, ::isatty(STDERR_FILENO) != 0,
+                                                  options.json ? cli::page_counter(*registry) : cli::PageCounter());
+  batch::convert_files(converter, files, options.output_dir, view, cli::jobs_to_run(options));
 
   const int status = view->all_converted() ? 0 : 1;
   // A conversion abandoned for its time limit may still be running: end without it.

@@ -15,8 +15,9 @@ std::string joined(const std::vector<std::string>& names, const std::string& sep
 
 }  // namespace
 
-TerminalView::TerminalView(std::size_t total, std::FILE* out, std::FILE* err, bool progress_bar)
-    : total_(total), out_(out), err_(err), progress_bar_(progress_bar) {}
+TerminalView::TerminalView(std::size_t total, std::FILE* out, std::FILE* err, bool progress_bar,
+                           PageCounter json_pages)
+    : total_(total), out_(out), err_(err), progress_bar_(progress_bar), json_pages_(std::move(json_pages)) {}
 
 void TerminalView::update_file_status(const std::string& path, const std::string& status) {
   constexpr std::size_t kLongestName = 40;  // keeps the bar on one line of a terminal
@@ -64,19 +65,31 @@ void TerminalView::show_install_dialog(const std::string& file_name, const std::
                                        joined(packages, " "));
 }
 
-void TerminalView::file_converted(const std::string& path, const std::string& output) {
+void TerminalView::file_converted(const std::string& path, const std::string& output, double seconds) {
   std::lock_guard lock(mutex_);
-  print_outcome("OK " + path + " -> " + output + "\n");
+  if (json_pages_)
+    print_outcome(json_line({path, output, "", seconds, json_pages_(output)}));
+  else
+    print_outcome("OK " + path + " -> " + output + "\n");
 }
 
-void TerminalView::file_failed(const std::string& path, const std::string& message) {
+void TerminalView::file_failed(const std::string& path, const std::string& message, double seconds) {
   std::lock_guard lock(mutex_);
   ++failed_;
-  print_outcome("ERROR " + path + ": " + message + "\n");
+  if (json_pages_)
+    print_outcome(json_line({path, std::nullopt, message, seconds, std::nullopt}));
+  else
+    print_outcome("ERROR " + path + ": " + message + "\n");
 }
 
-void TerminalView::file_split(const std::string& path, const std::vector<std::string>& pages) {
+// In JSON lines one object still stands for the input: its first page file, and the
+// number of page files.
+void TerminalView::file_split(const std::string& path, const std::vector<std::string>& pages, double seconds) {
   std::lock_guard lock(mutex_);
+  if (json_pages_) {
+    print_outcome(json_line({path, pages.front(), "", seconds, static_cast<int>(pages.size())}));
+    return;
+  }
   std::string lines;
   for (const std::string& page : pages) lines += "OK " + path + " -> " + page + "\n";
   print_outcome(lines);
@@ -86,15 +99,22 @@ void TerminalView::file_split(const std::string& path, const std::vector<std::st
 void TerminalView::files_combined(const std::string& combined) {
   std::lock_guard lock(mutex_);
   clear_progress();
-  std::fputs(("COMBINED " + combined + "\n").c_str(), out_);
+  const std::string line = json_pages_ ? json_combined_line({combined, json_pages_(combined)})
+                                       : "COMBINED " + combined + "\n";
+  std::fputs(line.c_str(), out_);
   std::fflush(out_);
   draw_progress();
 }
 
-// The box has said why.
-void TerminalView::combine_failed(const std::string&) {
+// The box has said why; JSON lines say it on standard output too.
+void TerminalView::combine_failed(const std::string& message) {
   std::lock_guard lock(mutex_);
   combine_failed_ = true;
+  if (!json_pages_) return;
+  clear_progress();
+  std::fputs(json_combined_line({std::nullopt, std::nullopt, message}).c_str(), out_);
+  std::fflush(out_);
+  draw_progress();
 }
 
 void TerminalView::print_outcome(const std::string& lines) {

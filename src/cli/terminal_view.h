@@ -1,7 +1,8 @@
 // The run as a terminal shows it. Standard output carries one line per file written
-// or input failed, and nothing else: "OK <input> -> <output>" (a line for each page
-// file of a split input), "ERROR <input>: <message>", and after a combine
-// "COMBINED <output>". Standard error
+// or input failed, in the inputs' order, and nothing else: "OK <input> -> <output>"
+// (a line for each page file of a split input), "ERROR <input>: <message>", and after
+// a combine "COMBINED <output>"; or with JSON lines one object per input and one for
+// the combined file (json_lines.h). Standard error
 // carries what a window would show in boxes and dialogs, as "[Title] text" blocks, and,
 // when it is a terminal, a progress bar with each row's status.
 #pragma once
@@ -12,12 +13,14 @@
 #include <string>
 
 #include "batch/run_view.h"
+#include "cli/json_lines.h"
 
 namespace talvorin::cli {
 
 class TerminalView : public batch::RunView {
  public:
-  TerminalView(std::size_t total, std::FILE* out, std::FILE* err, bool progress_bar);
+  // With a page counter, standard output carries JSON lines.
+  TerminalView(std::size_t total, std::FILE* out, std::FILE* err, bool progress_bar, PageCounter json_pages = {});
 
   void update_file_status(const std::string& path, const std::string& status) override;
   void update_status_bar(const std::string& message, const std::string& file_count) override;
@@ -27,9 +30,9 @@ class TerminalView : public batch::RunView {
   void show_system_library_error(const std::string& file_name, const std::string& message) override;
   void show_install_dialog(const std::string& file_name, const std::vector<std::string>& packages,
                            const std::string& message) override;
-  void file_converted(const std::string& path, const std::string& output) override;
-  void file_failed(const std::string& path, const std::string& message) override;
-  void file_split(const std::string& path, const std::vector<std::string>& pages) override;
+  void file_converted(const std::string& path, const std::string& output, double seconds) override;
+  void file_failed(const std::string& path, const std::string& message, double seconds) override;
+  void file_split(const std::string& path, const std::vector<std::string>& pages, double seconds) override;
   void files_combined(const std::string& combined) override;
   void combine_failed(const std::string& message) override;
 
@@ -47,6 +50,7 @@ class TerminalView : public batch::RunView {
   std::FILE* const out_;
   std::FILE* const err_;
   const bool progress_bar_;
+  const PageCounter json_pages_;
   std::size_t finished_ = 0;
   std::size_t failed_ = 0;
   bool combine_failed_ = false;

@@ -8,9 +8,9 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -500,6 +500,87 @@ TEST_F(BatchRunTest, TheNoticeFollowsTheSettingAsItStandsAtTheEnd) {
                                             }));
 }
 
+// Several files at once: whichever ends first, the view hears of them in their order,
+// as a run of one lane would tell them.
+TEST_F(BatchRunTest, LanesTellTheFilesInTheirOrder) {
+  converter->settings.set("timeout", "No timeout");
+  engine->jobs = 3;
+  std::vector<RunFile> files;
+  std::vector<int> pages;
+  for (int i = 0; i < 7; ++i) {
+    pages.push_back(1 + i % 3);
+    files.push_back(run_file(in.write("f" + std::to_string(i) + ".pdf", test::make_pdf(std::vector<test::FixturePage>(pages.back())))));
+  }
+  files.insert(files.begin() + 3, run_file(in.write("notes.gz", "x")));
+  pages.insert(pages.begin() + 3, 0);
+  // The earlier a file, the longer its conversion: they end in the reverse order.
+  auto real = engine->convert;
+  engine->convert = [real, n = files.size(), &files](const std::string& input, const std::string& folder,
+                                                       OutputClaim& claim) {
+    const auto at = std::find_if(files.begin(), files.end(), [&](const RunFile& f) { return f.path == input; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(40) * static_cast<int>(n - (at - files.begin())));
+    return real(input, folder, claim);
+  };
+  const Lines lines = run(files, out.path());
+
+  Lines told;
+  for (const auto& line : lines)
+    if (line.rfind("converted ", 0) == 0 || line.rfind("failed ", 0) == 0) told.push_back(line);
+  ASSERT_EQ(told.size(), files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (pages[i] == 0) {
+      EXPECT_EQ(told[i], "failed " + files[i].path + ": Unsupported file format: .gz");
+      continue;
+    }
+    const std::string output = out / (file_stem(files[i].path) + ".pdf");
+    EXPECT_EQ(told[i], "converted " + files[i].path + " -> " + output);
+    EXPECT_EQ(test::read_pdf(output).pages, pages[i]);
+  }
+  EXPECT_EQ(lines.back(), "box Conversion Complete (information): Conversion completed!\n\n"
+                          "Successfully converted: 7 out of 8 file(s).");
+  EXPECT_EQ(lines.at(lines.size() - 2), "enable start");
+  // Each file's row ends with its outcome, told just before it.
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].rfind("converted ", 0) == 0) EXPECT_NE(lines[i - 1].find("✓ Completed"), std::string::npos);
+}
+
+// A file that hangs holds up its own lane only: the others go on converting, and the
+// hung one fails for its time limit in its place in the order.
+TEST_F(BatchRunTest, AHungFileInOneLaneTimesOutWhileTheOthersFinish) {
+  engine->jobs = 2;
+  converter->settings.set("timeout", "1 minute");
+  engine->second_length = 50ms;  // a 3-second wait: room for the other conversions
+  std::vector<RunFile> files = {run_file(in.write("a.pdf", test::make_pdf({{}})))};
+  const std::string hung = make_fifo(in / "hung.pdf");
+  files.push_back(run_file(hung));
+  for (const char* name : {"b.pdf", "c.pdf", "d.pdf"}) files.push_back(run_file(in.write(name, test::make_pdf({{}, {}}))));
+
+  const Lines lines = run(files, out.path());
+  Lines told;
+  for (const auto& line : lines)
+    if (line.rfind("converted ", 0) == 0 || line.rfind("failed ", 0) == 0) told.push_back(line);
+  EXPECT_EQ(told, (Lines{
+                      "converted " + files[0].path + " -> " + out / "a.pdf",
+                      "failed " + hung + ": Conversion timeout after 60 seconds",
+                      "converted " + files[2].path + " -> " + out / "b.pdf",
+                      "converted " + files[3].path + " -> " + out / "c.pdf",
+                      "converted " + files[4].path + " -> " + out / "d.pdf",
+                  }));
+  EXPECT_EQ(out.files(), (Lines{"a.pdf", "b.pdf", "c.pdf", "d.pdf"}));
+  EXPECT_EQ(abandoned_conversions_running(), 1u);
+  const auto at = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
+  EXPECT_LT(at("row " + files[4].path + " = Converting... (5/5)"), at("row " + hung + " = ✗ Error"))
+      << "the last file started while the hung one still ran";
+
+  ::signal(SIGPIPE, SIG_IGN);
+  const std::string pdf = test::make_pdf({{}});
+  ASSERT_TRUE(eventually([&] {
+    feed_fifo(hung, pdf);
+    return abandoned_conversions_running() == 0;
+  }));
+  EXPECT_EQ(out.files(), (Lines{"a.pdf", "b.pdf", "c.pdf", "d.pdf"})) << "the abandoned conversion wrote nothing";
+}
+
 // Split mode: a PDF of several pages gives way to its page files, in the run's output
 // folder even when the engine writes into a subfolder; a one-page PDF stays as it is.
 TEST_F(BatchRunTest, SplitModeReplacesEachPdfOfSeveralPagesByItsPageFiles) {
@@ -605,6 +686,42 @@ TEST_F(BatchRunTest, TheModeIsTakenOnceAtTheStartOfTheRun) {
   run({run_file(a), run_file(b)}, out.path());
   EXPECT_EQ(out.files(), Lines{"Combined.pdf"});
   EXPECT_EQ(test::read_pdf(out / "Combined.pdf").pages, 4);
+}
+
+// With several lanes, page files and the combined PDF still follow the files' order,
+// whichever lane ends first.
+TEST_F(BatchRunTest, LanesSplitAndCombineInTheFilesOrder) {
+  converter->settings.set("timeout", "No timeout");
+  engine->jobs = 3;
+  const std::vector<std::string> texts = {"one", "two", "three", "four"};
+  std::vector<RunFile> files;
+  for (const std::string& text : texts)
+    files.push_back(run_file(in.write(text + ".pdf", test::make_pdf({{.text = text + "-a"}, {.text = text + "-b"}}))));
+  // The earlier a file, the longer its conversion: they end in the reverse order.
+  auto real = engine->convert;
+  engine->convert = [real, &files](const std::string& input, const std::string& folder, OutputClaim& claim) {
+    const auto at = std::find_if(files.begin(), files.end(), [&](const RunFile& f) { return f.path == input; });
+    std::this_thread::sleep_for(40ms * static_cast<int>(files.end() - at));
+    return real(input, folder, claim);
+  };
+
+  converter->settings.set("multipage", "One page per file");
+  TempDir split;
+  Lines told;
+  for (const auto& line : run(files, split.path()))
+    if (line.rfind("split ", 0) == 0) told.push_back(line);
+  Lines expected;
+  for (const RunFile& file : files) expected.push_back("split " + file.path + " -> 2 pages");
+  EXPECT_EQ(told, expected);
+  EXPECT_EQ(test::pdf_text(split / "three_page_02.pdf"), "three-b\n\n\f");
+
+  converter->settings.set("multipage", "Combine all pages");
+  TempDir combined;
+  run(files, combined.path());
+  EXPECT_EQ(combined.files(), Lines{"Combined.pdf"});
+  std::string pages;
+  for (const std::string& text : texts) pages += text + "-a\n\n\f" + text + "-b\n\n\f";
+  EXPECT_EQ(test::pdf_text(combined / "Combined.pdf"), pages);
 }
 
 TEST(StartRunTest, TheRunGoesOnAWorkerThreadAndStartReturnsAtOnce) {

@@ -32,14 +32,14 @@ class RecordingView : public batch::RunView {
     for (const auto& p : packages) names += (names.empty() ? "" : ",") + p;
     add("install " + file_name + " [" + names + "]: " + message);
   }
-  void file_converted(const std::string& path, const std::string& output) override {
+  void file_converted(const std::string& path, const std::string& output, double) override {
     add("converted " + path + " -> " + output);
   }
-  void file_failed(const std::string& path, const std::string& message) override {
+  void file_failed(const std::string& path, const std::string& message, double) override {
     add("failed " + path + ": " + message);
   }
 
-  void file_split(const std::string& path, const std::vector<std::string>& pages) override {
+  void file_split(const std::string& path, const std::vector<std::string>& pages, double) override {
     add("split " + path + " -> " + std::to_string(pages.size()) + " pages");
   }
   void files_combined(const std::string& combined) override { add("combined -> " + combined); }

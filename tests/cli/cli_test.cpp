@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <sstream>
+#include <set>
+
+#include <nlohmann/json.hpp>
 
 #include "converter/output_naming.h"
 #include "converter/settings_file.h"
@@ -121,6 +125,12 @@ TEST(CliTest, UsageErrorsNameTheirCauseAndExitWithTwo) {
       {{"--frobnicate", "a.pdf"}, "unknown option: --frobnicate"},
       {{}, "no input files"},
       {{"-o"}, "-o needs a value"},
+      {{"-j", "0", "a.pdf"}, "--jobs needs a number from 1 to 256: 0"},
+      {{"--jobs=two", "a.pdf"}, "--jobs needs a number from 1 to 256: two"},
+      {{"-j-3", "a.pdf"}, "--jobs needs a number from 1 to 256: -3"},
+      {{"-0", "a.pdf"}, "-0 is for the names in --files-from"},
+      {{"--files-from", "/no/such/list"}, "cannot read the file list /no/such/list: No such file or directory"},
+      {{"--files-from", "/"}, "cannot read the file list /: it is a folder"},
   };
   for (const auto& [args, cause] : cases) {
     auto r = convert(args);
@@ -284,6 +294,156 @@ TEST(CliSettingsTest, ExportWritesTheEffectiveSettingsAndConvertsNothing) {
   r = convert({"--export-settings", dir / "missing/out.ini"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "talvorin-convert: Error exporting settings: No such file or directory: '" + dir / "missing/out.ini'\n");
+}
+
+// Inputs named alike in different folders, converted several at once: standard output
+// keeps the inputs' order, and every input gets a name of its own (each output holds
+// its own input's pages).
+TEST(CliJobsTest, JobsKeepTheOrderAndNeverShareAName) {
+  TempDir in, out;
+  std::vector<std::string> inputs;
+  for (int i = 0; i < 6; ++i)
+    inputs.push_back(in.write("d" + std::to_string(i) + "/report.pdf",
+                              test::make_pdf(std::vector<test::FixturePage>(i + 1))));
+  std::vector<std::string> args = {"-j", "4", "-o", out.path(), "--set", "show_notification=false"};
+  args.insert(args.end(), inputs.begin(), inputs.end());
+  auto r = convert(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  const std::regex line("OK (.*) -> (.*)");
+  std::istringstream lines(r.out);
+  std::set<std::string> outputs;
+  std::string text;
+  for (std::size_t i = 0; std::getline(lines, text); ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(text, m, line)) << text;
+    ASSERT_LT(i, inputs.size());
+    EXPECT_EQ(m[1], inputs[i]);
+    EXPECT_TRUE(outputs.insert(m[2]).second) << "two inputs share " << m[2];
+    EXPECT_EQ(test::read_pdf(m[2]).pages, static_cast<int>(i) + 1) << m[2];
+  }
+  EXPECT_EQ(outputs.size(), inputs.size());
+  EXPECT_EQ(out.files().size(), inputs.size()) << "nothing else is left in the folder";
+}
+
+// Inputs from a list come after those on the command line, each name as written:
+// blanks kept, a Windows line end dropped, a missing file failing in its place.
+TEST(CliFilesFromTest, ALineListNamesFilesWithBlanks) {
+  TempDir in, out;
+  const std::string first = in.write("first.pdf", test::make_pdf({{}}));
+  const std::string blanks = in.write(" two  blanks .pdf", test::make_pdf({{}, {}}));
+  const std::string dashed = in.write("-dash.txt", "Dashes and blanks.\n");
+  const std::string missing = in / "missing.pdf";
+  const std::string list = in.write("list.txt", blanks + "\n\n" + missing + "\r\n" + dashed + "\n");
+  auto r = convert({"-o", out.path(), "--set", "show_notification=false", first, "--files-from", list});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "OK " + first + " -> " + out / "first.pdf\n" +
+                       "OK " + blanks + " -> " + out / " two  blanks .pdf\n" +
+                       "ERROR " + missing + ": No such file or directory: '" + missing + "'\n" +
+                       "OK " + dashed + " -> " + out / "-dash.pdf\n");
+  EXPECT_EQ(test::read_pdf(out / " two  blanks .pdf").pages, 2);
+
+  const std::string empty = in.write("empty.txt", "\n\n");
+  r = convert({"-o", out / "none", "--files-from", empty});
+  EXPECT_EQ(r.status, 0) << "an empty slice of a list is nothing to do";
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "talvorin-convert: the file list names no files\n");
+}
+
+// `find -print0 | talvorin-convert -0 --files-from -`: any byte but NUL is part of a name.
+TEST(CliFilesFromTest, NulSeparatedNamesOnStandardInputMayHoldLineBreaks) {
+  TempDir in, out;
+  const std::string odd = in.write("line\nbreak\r.pdf", test::make_pdf({{}, {}, {}}));
+  const std::string plain = in.write("plain.pdf", test::make_pdf({{}}));
+  const std::string list = in.write("list.bin", odd + '\0' + plain + '\0');
+  auto r = test::run({"sh", "-c", "exec \"$0\" -0 --files-from - -o \"$1\" < \"$2\"",
+                      test::built_program("talvorin-convert"), out.path(), list});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "OK " + odd + " -> " + out / "line\nbreak\r.pdf\n" + "OK " + plain + " -> " + out / "plain.pdf\n");
+  EXPECT_EQ(test::read_pdf(out / "line\nbreak\r.pdf").pages, 3);
+}
+
+// One JSON object per input, in order, that agrees with the files written.
+TEST(CliJsonTest, JsonLinesParseAndMatchTheFilesWritten) {
+  TempDir in, out;
+  const std::vector<std::string> inputs = {in.write("a.pdf", test::make_pdf({{}, {}})), in.write("b.gz", "x"),
+                                           in.write("Grüße.txt", "Hello.\n"), in.write("a/a.pdf", test::make_pdf({{}}))};
+  std::vector<std::string> args = {"--json", "-j", "2", "-o", out.path()};
+  args.insert(args.end(), inputs.begin(), inputs.end());
+  auto r = convert(args);
+  EXPECT_EQ(r.status, 1);
+  std::istringstream lines(r.out);
+  std::string text;
+  std::vector<nlohmann::json> objects;
+  while (std::getline(lines, text)) objects.push_back(nlohmann::json::parse(text));
+  ASSERT_EQ(objects.size(), inputs.size()) << r.out;
+  const std::vector<std::pair<std::string, int>> expected = {
+      {out / "a.pdf", 2}, {"", 0}, {out / "Grüße.pdf", 1}, {out / "a_1.pdf", 1}};
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const auto& o = objects[i];
+    EXPECT_EQ(o.size(), 6u) << o;
+    EXPECT_EQ(o["input"], inputs[i]);
+    EXPECT_TRUE(o["seconds"].is_number() && o["seconds"] >= 0) << o;
+    if (expected[i].first.empty()) {
+      EXPECT_EQ(o["status"], "error");
+      EXPECT_TRUE(o["output"].is_null() && o["pages"].is_null()) << o;
+      EXPECT_EQ(o["message"], "Unsupported file format: .gz");
+      continue;
+    }
+    EXPECT_EQ(o["status"], "ok");
+    EXPECT_EQ(o["output"], expected[i].first);
+    EXPECT_EQ(o["message"], "");
+    EXPECT_EQ(o["pages"], expected[i].second);
+    EXPECT_EQ(test::read_pdf(expected[i].first).pages, expected[i].second);
+  }
+  EXPECT_NE(r.err.find("Successfully converted: 3 out of 4 file(s)."), std::string::npos) << "boxes stay on stderr";
+}
+
+std::vector<nlohmann::json> json_objects(const std::string& out) {
+  std::istringstream lines(out);
+  std::vector<nlohmann::json> objects;
+  for (std::string text; std::getline(lines, text);) objects.push_back(nlohmann::json::parse(text));
+  return objects;
+}
+
+// A folder named in --files-from is walked like one on the command line; under split
+// and combine each input still has one object, in order, and a combine one more.
+TEST(CliJsonTest, SplitAndCombinedRunsFromAListWithAFolder) {
+  TempDir in;
+  const std::string a = in.write("tree/a.pdf", test::make_pdf({{.text = "A"}, {.text = "B"}, {.text = "C"}}));
+  const std::string b = in.write("tree/b.pdf", test::make_pdf({{.text = "D"}}));
+  in.write("tree/skip.gz", "x");
+  const std::string c = in.write("c.pdf", test::make_pdf({{.text = "E"}, {.text = "F"}}));
+  const std::string list = in.write("list", in / "tree" + '\0' + c + '\0');
+
+  TempDir split;
+  auto r = convert({"--json", "-j", "2", "-0", "--files-from", list, "-o", split.path(), "--set",
+                    "multipage=One page per file"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  auto objects = json_objects(r.out);
+  ASSERT_EQ(objects.size(), 3u) << r.out;
+  const std::vector<std::tuple<std::string, std::string, int>> expected = {
+      {a, split / "a_page_01.pdf", 3}, {b, split / "b.pdf", 1}, {c, split / "c_page_01.pdf", 2}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto& [input, output, pages] = expected[i];
+    EXPECT_EQ(objects[i]["input"], input);
+    EXPECT_EQ(objects[i]["status"], "ok");
+    EXPECT_EQ(objects[i]["output"], output);
+    EXPECT_EQ(objects[i]["pages"], pages);
+  }
+  EXPECT_EQ(split.files().size(), 6u);
+
+  TempDir combined;
+  r = convert({"--json", "-j", "2", "-0", "--files-from", list, "-o", combined.path(), "--set",
+               "multipage=Combine all pages"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  objects = json_objects(r.out);
+  ASSERT_EQ(objects.size(), 4u) << r.out;
+  EXPECT_EQ(objects[2]["input"], c);
+  EXPECT_EQ(objects[3], nlohmann::json::parse(R"({"input":null,"status":"ok","output":")" +
+                                              (combined / "Combined.pdf") +
+                                              R"(","message":"","seconds":null,"pages":6})"));
+  EXPECT_EQ(test::pdf_text(combined / "Combined.pdf"), "A\n\n\fB\n\n\fC\n\n\fD\n\n\fE\n\n\fF\n\n\f");
 }
 
 }  // namespace

@@ -24,10 +24,10 @@ TEST(TerminalViewTest, ProgressBarMakesWayForBlocksAndEndsWithTheRun) {
     view.update_status_bar("Converting 2 files...", "2 files in list");
     view.update_file_status("/in/a.pdf", "Converting... (1/2)");
     view.update_file_status("/in/a.pdf", "✓ Completed");
-    view.file_converted("/in/a.pdf", "/out/a.pdf");
+    view.file_converted("/in/a.pdf", "/out/a.pdf", 0.5);
     view.update_file_status("/in/b.gz", "Converting... (2/2)");
     view.update_file_status("/in/b.gz", "✗ Error");
-    view.file_failed("/in/b.gz", "Unsupported file format: .gz");
+    view.file_failed("/in/b.gz", "Unsupported file format: .gz", 0.1);
     view.show_box({"Unsupported File Format", "text", batch::Icon::Information});
     view.update_status_bar_with_list_count("Conversion completed!");
     view.enable_start();
@@ -47,6 +47,31 @@ TEST(TerminalViewTest, ProgressBarMakesWayForBlocksAndEndsWithTheRun) {
                                clear + line(full, "2/2", "b.gz: ✗ Error") + clear +
                                "[Unsupported File Format] text\n" + line(full, "2/2", "b.gz: ✗ Error") +
                                line(full, "2/2", "") + "\n[Conversion Complete] done\n");
+  std::fclose(out);
+  std::fclose(err);
+}
+
+// JSON lines: a split input is one object, its first page file and the number of page
+// files; a combine adds an object of its own, with no input, whether it worked or not.
+TEST(TerminalViewTest, JsonLinesOfSplitAndCombinedRuns) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  {
+    TerminalView view(2, out, err, false, [](const std::string& pdf) { return std::optional<int>(pdf.size()); });
+    view.file_split("/in/a.pdf", {"/o/a_page_01.pdf", "/o/a_page_02.pdf"}, 1.25);
+    view.files_combined("/o/All.pdf");
+    EXPECT_TRUE(view.all_converted());
+    view.combine_failed("Error combining PDFs: broken");
+    EXPECT_FALSE(view.all_converted());
+  }
+  EXPECT_EQ(contents(out),
+            R"({"input":"/in/a.pdf","status":"ok","output":"/o/a_page_01.pdf","message":"","seconds":1.25,"pages":2})"
+            "\n"
+            R"({"input":null,"status":"ok","output":"/o/All.pdf","message":"","seconds":null,"pages":10})"
+            "\n"
+            R"({"input":null,"status":"error","output":null,"message":"Error combining PDFs: broken","seconds":null,"pages":null})"
+            "\n");
+  EXPECT_EQ(contents(err), "");
   std::fclose(out);
   std::fclose(err);
 }
