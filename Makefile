@@ -2,6 +2,8 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Rebuilds from a fresh clone stay cheap where ccache is installed.
+LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 .PHONY: deps build test run demo sanitize sanitize-thread fuzz bench install clean
 
@@ -9,7 +11,7 @@ deps:
 	@scripts/deps
 
 build: deps
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja $(LAUNCHER) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
@@ -28,7 +30,7 @@ sanitize:
 # The tests that need no window (engine, batch run, renderers, layout) under
 # ThreadSanitizer.
 sanitize-thread: deps
-	@cmake -S . -B build-tsan -G Ninja $(CMAKE_FLAGS) -DTALVORIN_SANITIZE_THREAD=ON >/dev/null
+	@cmake -S . -B build-tsan -G Ninja $(LAUNCHER) $(CMAKE_FLAGS) -DTALVORIN_SANITIZE_THREAD=ON >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target headless_tests
 	@cd build-tsan && ctest -L headless --output-on-failure -j $(JOBS) --timeout 600
 
