@@ -178,7 +178,13 @@ class Reader {
   void text() {
     const auto c = static_cast<unsigned char>(in_[at_]);
     std::size_t length = 1;
-    if (c >= 0x80 && raw_utf8_) length = utf8::valid_sequence(in_.substr(at_));
+    if (c >= 0x80 && raw_utf8_) {
+      length = utf8::valid_sequence(in_.substr(at_));
+      if (length == 0) {  // the rest of a character whose start went to "\" or \binN
+        ++at_;
+        return;
+      }
+    }
     const std::string_view piece = in_.substr(at_, length);
     at_ += length;
     settle_star();

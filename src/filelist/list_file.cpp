@@ -58,10 +58,12 @@ std::string list_file_text(const std::vector<std::string>& paths) {
   return text;
 }
 
-std::vector<std::string> list_file_paths(std::string_view text) {
+std::vector<std::string> list_file_paths(std::string_view text, const std::string& path) {
+  if (const std::size_t at = first_invalid_byte(text); at != std::string_view::npos)
+    throw std::runtime_error("Not UTF-8 text (byte " + std::to_string(at) + "): '" + path + "'");
   std::vector<std::string> paths;
   for_each_line(text, [&](std::string_view line) {
-    if (const std::string_view path = trimmed(line); !path.empty()) paths.emplace_back(path);
+    if (const std::string_view listed = trimmed(line); !listed.empty()) paths.emplace_back(listed);
   });
   return paths;
 }
@@ -71,10 +73,7 @@ void write_list_file(const std::string& path, const std::vector<std::string>& pa
 }
 
 std::vector<std::string> read_list_file(const std::string& path) {
-  const std::string text = read_small_file(path, kLargestListFile);
-  if (const std::size_t at = first_invalid_byte(text); at != std::string_view::npos)
-    throw std::runtime_error("Not UTF-8 text (byte " + std::to_string(at) + "): '" + path + "'");
-  return list_file_paths(text);
+  return list_file_paths(read_small_file(path, kLargestListFile), path);
 }
 
 }  // namespace talvorin::filelist

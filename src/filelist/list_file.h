@@ -10,9 +10,11 @@ namespace talvorin::filelist {
 
 // The file's text for these paths.
 std::string list_file_text(const std::vector<std::string>& paths);
-// The paths of a file's text: each line (ended by LF, CR LF or a lone CR) with white
-// space trimmed off both ends, empty ones skipped. A byte-order mark is no white space.
-std::vector<std::string> list_file_paths(std::string_view text);
+// The paths in the text of the list file at path: each line (ended by LF, CR LF or a
+// lone CR) with white space trimmed off both ends, empty ones skipped. A byte-order
+// mark is no white space. Throws std::runtime_error naming path when the text is not
+// UTF-8.
+std::vector<std::string> list_file_paths(std::string_view text, const std::string& path);
 
 // Writes the file whole or not at all. Throws std::runtime_error with the reason.
 void write_list_file(const std::string& path, const std::vector<std::string>& paths);

@@ -73,6 +73,7 @@ g})",
              {"•\tOne", "•\tTwo", "3.\tThree"}},
         Case{"BinaryDataMayHoldBraces", "{\\rtf1 a{\\pict\\bin4 }{\\\\}b\\bin3 {}\\c}", {"abc"}},
         Case{"RawUtf8WhenTheWholeFileIsUtf8", "{\\rtf1 caf\xC3\xA9 \\u233\xC3\xA9x}", {"café éx"}},
+        Case{"ACharacterCutByAControlSymbolOrBinaryData", "{\\rtf1 a\\\xC3\xA9" "b\\bin1 \xC3\xA9" "c}", {"abc"}},
         Case{"RawBytesInTheCodePageOtherwise", "{\\rtf1\\ansi\\ansicpg1251 \xCF\xF0\xE8 caf\xC3}", {"При cafГ"}},
         Case{"ATruncatedFileKeepsWhatItHas", R"({\rtf1 Hello {\b bold {\i deep)", {"Hello bold deep"}},
         Case{"NothingAfterTheDocumentsGroup", R"({\rtf1 a}b}}{c})", {"a"}},
@@ -100,6 +101,13 @@ TEST(RtfTextFixtureTest, AWordProcessorsFileReadsAsItsPages) {
                           "Greek: καλημέρα. Cyrillic: Привет.", "First line\nsecond line\tafter a tab",
                           " •\tFirst point", " •\tSecond point", "Fruit\tPrice\t", "Apple\t1.20 €\t",
                           "Pear\t0.95 €\t", "Closing line of the letter.", "[1]\tA footnote about the news."));
+}
+
+// A fuzzer's find: a control symbol took the first byte of a character of a UTF-8
+// file, and the reader stood still on the rest. It reads on to the end.
+TEST(RtfTextFixtureTest, AByteOrderMarkAfterABackslashIsPassed) {
+  const auto paragraphs = rtf_paragraphs(test::read_file(test::fixture("text/control-symbol-in-utf8.rtf")));
+  EXPECT_THAT(paragraphs, ElementsAre(testing::EndsWith("café and € too.\nA line break stays inside its paragraph.")));
 }
 
 // Whatever the bytes, the reader ends and gives UTF-8: cut and damaged copies of

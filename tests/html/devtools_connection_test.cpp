@@ -67,6 +67,20 @@ TEST(ReadingTest, OddPartsReadAsEmpty) {
   EXPECT_EQ(text_of(Json::parse("3"), "a"), "");
 }
 
+TEST(SplitterTest, TheMessagesAreTheSameHoweverTheReadsCutTheStream) {
+  using namespace std::string_literals;
+  const std::string stream = "{\"id\": 1}\0not json\0\0{\"method\": \"Ä\", \"params\": {}}\0{\"id\": 2\0[3]\0{\"id\""s;
+  const std::vector<Json> expected = {Json::parse(R"({"id": 1})"), Json::parse(R"({"method": "Ä", "params": {}})"),
+                                      Json::parse("[3]")};
+  for (std::size_t read_size = 1; read_size <= stream.size(); ++read_size) {
+    MessageSplitter splitter;
+    std::vector<Json> got;
+    for (std::size_t at = 0; at < stream.size(); at += read_size)
+      splitter.add(std::string_view(stream).substr(at, read_size), [&](Json message) { got.push_back(message); });
+    EXPECT_EQ(got, expected) << "reads of " << read_size;
+  }
+}
+
 TEST(ReadingTest, ResultsAreObjectsAndErrorsCarryTheirText) {
   EXPECT_EQ(result_of("M", Json::parse(R"({"id": 1, "result": {"a": 1}})")), Json::parse(R"({"a": 1})"));
   EXPECT_EQ(result_of("M", Json::parse(R"({"id": 1, "result": [1]})")), Json::object());

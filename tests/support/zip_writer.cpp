@@ -134,6 +134,11 @@ void write_zip(const std::string& path, const std::vector<ZipPart>& parts, const
   if (!out.flush()) throw std::runtime_error("cannot write " + path);
 }
 
+std::vector<ZipPart> stored(std::vector<ZipPart> parts) {
+  for (ZipPart& part : parts) part.stored = true;
+  return parts;
+}
+
 std::vector<std::size_t> find_signature(const std::string& bytes, std::uint32_t signature) {
   char pattern[4];
   for (int i = 0; i < 4; ++i) pattern[i] = static_cast<char>((signature >> (8 * i)) & 0xFF);

@@ -27,6 +27,9 @@ struct RepeatedPart {
 void write_zip(const std::string& path, const std::vector<ZipPart>& parts,
                const std::vector<RepeatedPart>& repeated = {});
 
+// The parts, each to be kept as it is.
+std::vector<ZipPart> stored(std::vector<ZipPart> parts);
+
 // The offsets of a signature's occurrences in a file's bytes (little-endian), for
 // tests that doctor a ZIP's headers.
 std::vector<std::size_t> find_signature(const std::string& bytes, std::uint32_t signature);

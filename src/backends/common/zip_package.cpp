@@ -36,6 +36,7 @@ std::string libzip_reason(int code) {
 // The part's stored bytes come from libzip as they are; stored parts are copied and
 // deflated ones inflated here, and either is checked against the directory's CRC.
 struct PartStream::State {
+  static constexpr std::size_t kInputBytes = 64 * 1024;
   const Package* package = nullptr;
   zip_file_t* file = nullptr;
   std::string name;
@@ -48,7 +49,8 @@ struct PartStream::State {
 
   z_stream z{};
   bool z_ready = false;
-  std::vector<unsigned char> input;
+  // Not zeroed: a fresh 64 KB of zeros for every part costs more than inflating a small one.
+  std::unique_ptr<unsigned char[]> input;
   bool input_ended = false;
   bool stream_ended = false;
   bool finished = false;
@@ -78,9 +80,9 @@ struct PartStream::State {
     z.avail_out = static_cast<uInt>(size);
     while (z.avail_out == size) {
       if (z.avail_in == 0 && !input_ended) {
-        const std::size_t got = read_stored(input.data(), input.size());
+        const std::size_t got = read_stored(input.get(), kInputBytes);
         input_ended = got == 0;
-        z.next_in = input.data();
+        z.next_in = input.get();
         z.avail_in = static_cast<uInt>(got);
       }
       const int rc = ::inflate(&z, Z_NO_FLUSH);
@@ -201,7 +203,7 @@ PartStream Package::open(std::string_view part, std::uint64_t max_bytes) {
   if (state->deflated) {
     if (inflateInit2(&state->z, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
     state->z_ready = true;
-    state->input.resize(64 * 1024);
+    state->input = std::make_unique_for_overwrite<unsigned char[]>(PartStream::State::kInputBytes);
   }
   state->file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED);
   if (!state->file) state->damaged(zip_strerror(archive_));

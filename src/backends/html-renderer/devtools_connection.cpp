@@ -188,25 +188,30 @@ void DevToolsConnection::forget_call(int id) {
   calls_.erase(id);
 }
 
+void MessageSplitter::add(std::string_view bytes, const std::function<void(Json)>& take) {
+  std::size_t scanned = pending_.size();
+  pending_.append(bytes);
+  std::size_t start = 0, end;
+  while ((end = pending_.find('\0', scanned)) != std::string::npos) {
+    // Parsed without exceptions: nothing Chromium sends can end the reader thread,
+    // and with it the process.
+    Json message = Json::parse(pending_.begin() + static_cast<std::ptrdiff_t>(start),
+                               pending_.begin() + static_cast<std::ptrdiff_t>(end), nullptr, false);
+    if (!message.is_discarded()) take(std::move(message));
+    start = scanned = end + 1;
+  }
+  pending_.erase(0, start);
+}
+
 void DevToolsConnection::read_loop() {
-  std::string buffer;
+  MessageSplitter messages;
   char chunk[1 << 16];
   for (;;) {
     ssize_t n = ::read(fd_, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    std::size_t scanned = buffer.size();
-    buffer.append(chunk, static_cast<std::size_t>(n));
-    std::size_t start = 0, end;
-    while ((end = buffer.find('\0', scanned)) != std::string::npos) {
-      // Parsed without exceptions and routed by total reads: nothing Chromium
-      // sends can end this thread, and with it the process.
-      Json message = Json::parse(buffer.begin() + static_cast<std::ptrdiff_t>(start),
-                                 buffer.begin() + static_cast<std::ptrdiff_t>(end), nullptr, false);
-      if (!message.is_discarded()) dispatch(std::move(message));
-      start = scanned = end + 1;
-    }
-    buffer.erase(0, start);
+    // Routed by total reads: an odd message goes nowhere rather than ending the reader.
+    messages.add({chunk, static_cast<std::size_t>(n)}, [this](Json message) { dispatch(std::move(message)); });
   }
   close("Chromium ended unexpectedly");
 }

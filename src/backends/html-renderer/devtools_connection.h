@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -60,6 +61,17 @@ Route route_of(const Json& message);
 // The result in Chromium's answer to a command (an object, perhaps empty); throws
 // runtime_error with Chromium's error text when the command failed.
 Json result_of(std::string_view method, const Json& answer);
+
+// The messages in what is read from the pipe, however the reads cut it: each
+// NUL-ended message that parses goes to take, one that does not is dropped, and the
+// start of the next waits for the rest.
+class MessageSplitter {
+ public:
+  void add(std::string_view bytes, const std::function<void(Json)>& take);
+
+ private:
+  std::string pending_;  // never holds a NUL
+};
 
 class DevToolsConnection {
  public:
