@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "backends/common/utf8.h"
+#include "common/utf8.h"
 #include "filelist/list_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
