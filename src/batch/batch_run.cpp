@@ -76,6 +76,9 @@ class Run : public std::enable_shared_from_this<Run> {
       mode_ = page_mode(engine_.converter->settings.get_string("multipage"));
       const std::size_t lanes = std::clamp<std::size_t>(engine_.jobs, 1, std::max<std::size_t>(total, 1));
       lanes_running_ = lanes;
+      std::vector<std::string> paths;
+      for (const RunFile& file : files_) paths.push_back(file.path);
+      engine_.converter->start_renderers_early(paths, lanes);
       for (std::size_t k = 1; k < lanes; ++k)
         std::thread([run = shared_from_this()] {
           auto other = std::make_shared<Lane>();

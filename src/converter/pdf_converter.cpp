@@ -1,5 +1,6 @@
 #include "converter/pdf_converter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "backends/api/html_renderer.h"
 #include "backends/api/pdf_layout.h"
 #include "backends/api/pdf_pages.h"
 #include "backends/api/process_info.h"
@@ -24,9 +26,14 @@ namespace {
 
 using Converter = void (PDFConverter::*)(const std::string&, const std::string&);
 
+// The long-lived renderer a route prints through first, worth starting before its
+// first file.
+enum class Renderer { None, Html };
+
 struct DispatchRow {
   std::vector<std::string> extensions;
   Converter converter;
+  Renderer renderer = Renderer::None;
 };
 
 // Extension -> converter, tested in this order; its rows are the supported formats.
@@ -36,25 +43,25 @@ const std::vector<DispatchRow>& dispatch_table() {
       {{".jpg", ".jpeg", ".png", ".bmp", ".tiff", ".tif", ".gif"}, &PDFConverter::_convert_image_to_pdf},
       {{".heic"}, &PDFConverter::_convert_heic_to_pdf},
       {{".txt"}, &PDFConverter::_convert_text_to_pdf},
-      {{".docx"}, &PDFConverter::_convert_docx_to_pdf},
-      {{".csv"}, &PDFConverter::_convert_csv_to_pdf},
-      {{".xlsx", ".xls"}, &PDFConverter::_convert_excel_to_pdf},
+      {{".docx"}, &PDFConverter::_convert_docx_to_pdf, Renderer::Html},
+      {{".csv"}, &PDFConverter::_convert_csv_to_pdf, Renderer::Html},
+      {{".xlsx", ".xls"}, &PDFConverter::_convert_excel_to_pdf, Renderer::Html},
       {{".rtf"}, &PDFConverter::_convert_rtf_to_pdf},
       {{".doc"}, &PDFConverter::_convert_doc_to_pdf},
-      {{".html", ".htm", ".mht"}, &PDFConverter::_convert_html_to_pdf},
-      {{".md", ".markdown"}, &PDFConverter::_convert_markdown_to_pdf},
+      {{".html", ".htm", ".mht"}, &PDFConverter::_convert_html_to_pdf, Renderer::Html},
+      {{".md", ".markdown"}, &PDFConverter::_convert_markdown_to_pdf, Renderer::Html},
       {{".svg"}, &PDFConverter::_convert_svg_to_pdf},
-      {{".json"}, &PDFConverter::_convert_json_to_pdf},
-      {{".xml"}, &PDFConverter::_convert_xml_to_pdf},
+      {{".json"}, &PDFConverter::_convert_json_to_pdf, Renderer::Html},
+      {{".xml"}, &PDFConverter::_convert_xml_to_pdf, Renderer::Html},
   };
   return table;
 }
 
-// The converter of an extension, or none for an unsupported one.
-Converter converter_for(std::string_view ext) {
+// The row of an extension, or none for an unsupported one.
+const DispatchRow* row_for(std::string_view ext) {
   for (const auto& row : dispatch_table())
     for (const auto& e : row.extensions)
-      if (e == ext) return row.converter;
+      if (e == ext) return &row;
   return nullptr;
 }
 
@@ -83,7 +90,8 @@ std::string PDFConverter::convert_to_pdf(const std::string& input_path, const st
 std::string PDFConverter::convert_to_pdf(const std::string& input_path, const std::string& output_folder,
                                          OutputClaim& claim) {
   const std::string ext = file_extension(input_path);
-  const Converter converter = converter_for(ext);
+  const DispatchRow* row = row_for(ext);
+  const Converter converter = row ? row->converter : nullptr;
   if (!converter) throw ConversionError("Unsupported file format: " + ext);
 
   if (auto limit = _get_memory_limit_bytes(); limit && *limit != 0) {
@@ -120,6 +128,15 @@ std::string PDFConverter::convert_to_pdf(const std::string& input_path, const st
   if (ext != ".pdf") _add_pdf_metadata(output.staging_path(), input_path);
   output.commit();
   return output.final_path();
+}
+
+void PDFConverter::start_renderers_early(const std::vector<std::string>& input_paths, std::size_t at_once) const {
+  const auto pages = static_cast<std::size_t>(std::count_if(input_paths.begin(), input_paths.end(), [](const std::string& path) {
+    const DispatchRow* row = row_for(file_extension(path));
+    return row && row->renderer == Renderer::Html;
+  }));
+  if (pages == 0) return;
+  if (auto* renderer = backends_->get<backends::HtmlRenderer>()) renderer->start_early(std::min(pages, at_once));
 }
 
 void PDFConverter::_add_pdf_metadata(const std::string& pdf_path, const std::string& input_path) {

@@ -2,11 +2,13 @@
 // file into one PDF file. Safe to call on several threads at once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "common/geometry.h"
 #include "converter/backend_registry.h"
@@ -38,6 +40,12 @@ class PDFConverter {
   // The same as one conversion of a run: claim holds its output within the run, which
   // never replaces its own outputs and may withdraw the conversion.
   std::string convert_to_pdf(const std::string& input_path, const std::string& output_folder, OutputClaim& claim);
+
+  // Starts in the background the long-lived renderers these inputs' conversions
+  // print through, for up to at_once conversions at a time: a run calls it as it
+  // begins, so their start overlaps its first files. Starts nothing for inputs that
+  // need none; a start that fails is left to the conversions to meet.
+  void start_renderers_early(const std::vector<std::string>& input_paths, std::size_t at_once) const;
 
   // Writes the document-information stamp into pdf_path; never fails.
   void _add_pdf_metadata(const std::string& pdf_path, const std::string& input_path);

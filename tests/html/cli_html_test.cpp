@@ -133,6 +133,58 @@ TEST_F(CliHtmlTest, NothingRemainsWhenTheCliIsKilledWhileWkhtmltopdfWorks) {
   EXPECT_TRUE(left.empty()) << testing_join(left);
 }
 
+// Chromium starts as a run begins, beside its first file, when a file of the run
+// prints through it, and only then. Stopped during that start, the run leaves nothing.
+TEST_F(CliHtmlTest, ARunStartsChromiumBesideItsFirstFileOnlyWhenAFileNeedsIt) {
+  test::BackendDir dir({"html-renderer", "pdf-layout"});
+  auto environment = env(dir);
+  environment["TMPDIR"] = temp.path();
+  const std::string page = in.write("page.html", "<h1>Page</h1>");
+  const std::string notes = in.write("notes.txt", "notes");
+  struct Case {
+    std::string second;
+    bool chromium;
+    int signal;
+  };
+  for (const Case& c : {Case{page, true, SIGINT}, Case{notes, false, SIGINT}, Case{page, true, SIGKILL}}) {
+    SCOPED_TRACE(c.second + " stopped by signal " + std::to_string(c.signal));
+    // The first file never finishes: opening a FIFO nobody writes to blocks.
+    const std::string stuck = in / "stuck.txt";
+    ASSERT_EQ(::mkfifo(stuck.c_str(), 0600), 0);
+    TempDir target;
+    test::Started run(cli({"-j", "1", "-o", target.path(), stuck, c.second}), environment);
+    // Its output's name is taken once it converts, after the run's start.
+    for (int i = 0; i < 200 && target.files().empty(); ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_FALSE(target.files().empty());
+    bool chromium = false;
+    for (const auto& p : test::processes_marked(kMark, mark)) chromium = chromium || p.find("chrom") != std::string::npos;
+    EXPECT_EQ(chromium, c.chromium);
+
+    ::kill(run.pid(), c.signal);
+    run.wait();
+    const auto left = left_after(5s);
+    EXPECT_TRUE(left.empty()) << testing_join(left);
+    // A killed run's profile folder goes with the next run's Chromium.
+    if (c.signal == SIGINT) EXPECT_TRUE(temp.files().empty()) << testing_join(temp.files());
+    fs::remove(stuck);
+  }
+}
+
+// A Chromium that ends as it starts: the early start fails, and so does every page's
+// own try; the page is set as text, as without Chromium.
+TEST_F(CliHtmlTest, AChromiumThatEndsAtOnceLeavesThePageToTheNextRoute) {
+  test::BackendDir dir({"html-renderer", "pdf-layout"});
+  auto environment = env(dir);
+  environment["TMPDIR"] = temp.path();
+  environment["TALVORIN_CHROMIUM"] = "/bin/false";
+  const std::string page = in.write("page.html", "<h1>Fallback page</h1>");
+  const auto r = test::run(cli({"-j", "2", "-o", out.path(), in.write("notes.txt", "notes"), page}), environment);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(test::pdf_text(out / "page.pdf").find("Fallback page"), std::string::npos);
+  EXPECT_EQ(testing_join(test::processes_marked(kMark, mark)), "");
+  EXPECT_TRUE(temp.files().empty()) << testing_join(temp.files());
+}
+
 TEST_F(CliHtmlTest, AChromiumThatCannotStartIsUnavailableWithTheLoadersText) {
   auto environment = env(chromium);
   environment["TALVORIN_CHROMIUM"] = TALVORIN_FAKE_CHROMIUM;

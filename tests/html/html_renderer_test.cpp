@@ -178,17 +178,22 @@ TEST_F(HtmlRendererTest, AMissingFileFails) {
   EXPECT_THROW(renderer->render_file(pages / "none.html", out / "a.pdf", {pages.path(), true}), std::runtime_error);
 }
 
+// Also on the tabs of an early start, which the pages wait for while they open.
 TEST_F(HtmlRendererTest, ConcurrentPagesPrintSideBySide) {
-  std::vector<std::future<void>> runs;
-  for (int i = 0; i < 4; ++i) {
-    runs.push_back(std::async(std::launch::async, [&, i] {
-      renderer->render_text("<h1>Page number " + std::to_string(i) + "</h1>", out / (std::to_string(i) + ".pdf"), {});
-    }));
+  for (const bool early : {false, true}) {
+    SCOPED_TRACE(early ? "after an early start" : "started by the pages");
+    if (early) renderer->start_early(4);
+    std::vector<std::future<void>> runs;
+    for (int i = 0; i < 4; ++i) {
+      runs.push_back(std::async(std::launch::async, [&, i] {
+        renderer->render_text("<h1>Page number " + std::to_string(i) + "</h1>", out / (std::to_string(i) + ".pdf"), {});
+      }));
+    }
+    for (auto& r : runs) r.get();
+    for (int i = 0; i < 4; ++i)
+      EXPECT_NE(test::pdf_text(out / (std::to_string(i) + ".pdf")).find("Page number " + std::to_string(i)),
+                std::string::npos);
   }
-  for (auto& r : runs) r.get();
-  for (int i = 0; i < 4; ++i)
-    EXPECT_NE(test::pdf_text(out / (std::to_string(i) + ".pdf")).find("Page number " + std::to_string(i)),
-              std::string::npos);
 }
 
 TEST_F(HtmlRendererTest, TextLoadsLocalFilesOnlyFromItsBaseFolder) {

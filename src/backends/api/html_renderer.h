@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,11 @@ class HtmlRenderer {
   // given up (defaults: 15 s and 120 s). A page held up by a script that never ends
   // is printed once more with scripts off.
   virtual void set_deadlines(std::chrono::milliseconds load, std::chrono::milliseconds print) = 0;
+
+  // Starts the renderer in the background for pages that are to come, ready to print
+  // up to `pages` of them at once: the first pages then wait for no more of the start
+  // than is left. Returns at once; a start that fails is tried again by the first page.
+  virtual void start_early(std::size_t /*pages*/) {}
 };
 
 }  // namespace talvorin::backends

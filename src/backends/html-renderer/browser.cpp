@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "backends/html-renderer/tab.h"
@@ -24,6 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kProfilePrefix = "talvorin-chromium.";
+constexpr std::size_t kMostIdleTabs = 4;  // as many as conversions usually overlap
 
 // Profile folders in use; removed at exit (by exit() or quick_exit()), after their
 // Chromium is gone. None is made once the exit has begun.
@@ -179,8 +182,30 @@ bool Browser::alive() {
   return true;
 }
 
-std::unique_ptr<Tab> Browser::take_idle_tab() {
+void Browser::open_tabs_early(std::size_t count) {
   std::lock_guard lock(idle_mutex_);
+  for (count = std::min(count, kMostIdleTabs); idle_tabs_.size() + opening_early_ < count; ++opening_early_) {
+    std::thread([browser = shared_from_this()] {
+      std::unique_ptr<Tab> tab;
+      try {
+        tab = Tab::open(*browser);
+      } catch (const std::exception&) {
+        // A Chromium that does not start is the first page's to find and report.
+      }
+      {
+        std::lock_guard lock(browser->idle_mutex_);
+        --browser->opening_early_;
+        if (tab && browser->connection_->alive()) browser->idle_tabs_.push_back(std::move(tab));
+      }
+      browser->idle_changed_.notify_all();
+      tab.reset();  // closed outside the lock: closing waits for Chromium
+    }).detach();
+  }
+}
+
+std::unique_ptr<Tab> Browser::take_idle_tab() {
+  std::unique_lock lock(idle_mutex_);
+  idle_changed_.wait(lock, [&] { return !idle_tabs_.empty() || opening_early_ == 0; });
   if (idle_tabs_.empty()) return nullptr;
   auto tab = std::move(idle_tabs_.back());
   idle_tabs_.pop_back();
@@ -188,7 +213,6 @@ std::unique_ptr<Tab> Browser::take_idle_tab() {
 }
 
 void Browser::keep_idle(std::unique_ptr<Tab> tab) {
-  constexpr std::size_t kMostIdleTabs = 4;  // as many as conversions usually overlap
   {
     std::lock_guard lock(idle_mutex_);
     if (idle_tabs_.size() < kMostIdleTabs && connection_->alive()) {

@@ -4,6 +4,8 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,7 +17,7 @@ namespace talvorin::backends::chromium {
 
 class Tab;
 
-class Browser {
+class Browser : public std::enable_shared_from_this<Browser> {
  public:
   // Starts Chromium with a fresh profile folder of its own. It is ready once it
   // answers: the first command waits for it.
@@ -38,7 +40,12 @@ class Browser {
   bool has_answered() const { return answered_; }
   void note_answered() { answered_ = true; }
 
-  // A tab that printed its page, for the next page; null when there is none.
+  // Opens up to `count` tabs in the background (each starts a page process of
+  // Chromium's, which takes as long as Chromium's own start), kept for the next pages.
+  void open_tabs_early(std::size_t count);
+  // A tab that printed its page, or was opened early, for the next page; null when
+  // there is none. Waits for a tab still being opened early: it is ready sooner
+  // than a new one.
   std::unique_ptr<Tab> take_idle_tab();
   void keep_idle(std::unique_ptr<Tab> tab);
 
@@ -51,6 +58,8 @@ class Browser {
   std::unique_ptr<DevToolsConnection> connection_;
   std::atomic<bool> answered_{false};
   std::mutex idle_mutex_;
+  std::condition_variable idle_changed_;
+  std::size_t opening_early_ = 0;
   std::vector<std::unique_ptr<Tab>> idle_tabs_;
 };
 

@@ -6,7 +6,8 @@
 // page's own styles, scripts and @page rules; A4 with 15 mm margins otherwise;
 // backgrounds; no network, and local files only from the base folder and below;
 // deadlines for loading and printing; a page whose scripts never end prints with
-// scripts off; a Chromium that died or hangs is replaced for the next page.
+// scripts off; a Chromium that died or hangs is replaced for the next page; a run
+// that knows it will print pages may start Chromium and its tabs before the first.
 #include "backends/api/html_renderer.h"
 
 #include <cerrno>
@@ -83,6 +84,16 @@ class ChromiumRenderer final : public HtmlRenderer {
   void set_deadlines(std::chrono::milliseconds load, std::chrono::milliseconds print) override {
     std::lock_guard lock(mutex_);
     deadlines_ = {load, print};
+  }
+
+  void start_early(std::size_t pages) override {
+    std::shared_ptr<Browser> browser;
+    try {
+      browser = current_browser().first;
+    } catch (const std::exception&) {
+      return;  // the first page tries again, and fails as it would have
+    }
+    browser->open_tabs_early(pages);
   }
 
  private:
