@@ -3,8 +3,9 @@
 # (saved by LibreOffice Calc from the same CSV files), each set converted by
 # talvorin-convert with its defaults and with the text routes alone (no HTML renderer
 # module), against one `soffice --headless --convert-to pdf` call for the ten.
-# Reports ratios of wall time; then the peak memory of a 100 MB CSV file and the
-# time and peak memory of a sheet of a million rows.
+# Reports ratios of wall time with the machine's load beside them (other work on the
+# CPUs weighs on both sides, on the short text runs most); then the peak memory of a
+# 100 MB CSV file and the time and peak memory of a sheet of a million rows.
 #   bench/tables.sh [build-folder]      peer tool: scripts/deps --bench
 set -euo pipefail
 . "$(dirname "$0")/lib.bash"
@@ -50,6 +51,7 @@ for kind in csv xlsx; do
     "$kind" "$made" "$soffice_time"
   echo "  talvorin-convert / soffice:             $(ratio "$talvorin" "$soffice_time")  (target <= 0.30)"
   echo "  talvorin-convert, text only / soffice:  $(ratio "$text" "$soffice_time")  (target <= 0.05)"
+  echo "  load: $(uptime | sed 's/.*load average/load average/')"
 done
 
 # Seconds and peak megabytes of one run, as "seconds megabytes".

@@ -19,6 +19,11 @@ constexpr std::string_view kWideRules =
     "table.wide td, table.wide th { padding: 4px; }"
     "table.wider { font-size: 6px; }"
     "table.wider td, table.wider th { padding: 2px; }";
+// Only the printed pages count. Chromium lays a page out for its screen on loading and
+// again for paper when printing; a table kept off the screen is laid out once, which
+// takes about a fifth off the printing of a long table.
+constexpr std::string_view kPrintOnlyRule = "@media screen { table { display: none; } }";
+
 constexpr std::size_t kPlainColumns = 8;
 constexpr std::size_t kWideColumns = 12;
 constexpr std::size_t kWiderColumns = 20;
@@ -29,6 +34,7 @@ Page::Page(std::initializer_list<std::string_view> rules) {
   html_ = "<html><head><meta charset=\"utf-8\"><style>";
   for (std::string_view rule : rules) html_ += rule;
   html_ += kWideRules;
+  html_ += kPrintOnlyRule;
   html_ += "</style></head><body>";
 }
 
