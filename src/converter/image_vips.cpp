@@ -9,6 +9,11 @@ namespace {
 
 void ignore_log(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
+// libvips sets VIPSHOME as it starts, and it starts on a conversion thread, while the
+// window's thread may be reading the environment: setenv beside getenv crashes. So the
+// variable is set as the program loads, before any thread, and libvips leaves it be.
+[[maybe_unused]] const char* const vips_home = vips_guess_prefix("talvorin", "VIPSHOME");
+
 }  // namespace
 
 void start_vips() {

@@ -126,7 +126,7 @@ bool FolderScanProgressDialog::Destroy() {
 }
 
 void FolderScanProgressDialog::start_timer() {
-  timer = new wxTimer(this);  // owned by the dialog from here on
+  timer = std::make_unique<wxTimer>(this);
   Bind(wxEVT_TIMER, &FolderScanProgressDialog::on_timer, this, timer->GetId());
   timer->Start(kPollMilliseconds);
 }

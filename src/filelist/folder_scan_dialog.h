@@ -85,7 +85,7 @@ class FolderScanProgressDialog : public wxDialog {
   wxGauge* gauge = nullptr;
   wxStaticText* status_text = nullptr;
   wxButton* cancel_btn = nullptr;
-  wxTimer* timer = nullptr;
+  std::unique_ptr<wxTimer> timer;
 
  private:
   void set_status(const std::string& text);

@@ -119,7 +119,8 @@ class ConnectionTest : public testing::Test {
     const std::string text = message + '\0';
     ASSERT_EQ(::write(chromium_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   }
-  Clock::time_point soon() const { return Clock::now() + 5s; }
+  // Generous: under AddressSanitizer the 200,000-deep messages take seconds to drop.
+  Clock::time_point soon() const { return Clock::now() + 30s; }
 
   Inbox answers, events;  // outlive the connection, which holds them
   int chromium_ = -1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -311,6 +312,12 @@ TEST_F(ImageInputTest, ImagesConvertOnSeveralThreadsAtOnce) {
   for (auto& t : threads) t.join();
   for (std::size_t i = 0; i < inputs.size(); ++i)
     EXPECT_COLOUR(test::colour_in_image(outputs[i], 0.5, 0.5), colours[i]);
+}
+
+// libvips would otherwise set it as it starts, on a conversion thread, while the
+// window's thread reads the environment.
+TEST(ImageLibraryTest, VipsHomeIsSetBeforeAnyConversionStarts) {
+  EXPECT_NE(std::getenv("VIPSHOME"), nullptr);
 }
 
 }  // namespace

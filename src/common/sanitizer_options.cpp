@@ -1,4 +1,5 @@
-// Linked into every test program. Leaks inside the libraries, not ours to find:
+// Linked into every test program, and into the programs of a sanitized build, since
+// the tests start them too. Leaks inside the libraries, not ours to find:
 // fontconfig keeps a few bytes of the configuration it loads once per process,
 // Cairo 1.16 loses a buffer when it subsets a CFF font (CJK) as a PDF is finished,
 // and GTK with its accessibility bridge keeps what it set up until the process ends.
