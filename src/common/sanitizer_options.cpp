@@ -2,13 +2,15 @@
 // the tests start them too. Leaks inside the libraries, not ours to find:
 // fontconfig keeps a few bytes of the configuration it loads once per process,
 // Cairo 1.16 loses a buffer when it subsets a CFF font (CJK) as a PDF is finished,
-// and GTK with its accessibility bridge keeps what it set up until the process ends.
+// GTK with its accessibility bridge keeps what it set up until the process ends, and
+// librsvg's own entity handler drops the texts of the entities a drawing declares.
 // Full stacks (the slow unwinder) let the second be told apart from a leak of ours.
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n"
          "leak:cairo_surface_finish\n"
+         "leak:xmlParseEntityValue\n"
          "leak:libgtk-3.so\n"
          "leak:libgdk-3.so\n"
          "leak:libdbus-1.so\n"
