@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
 
   const int status = view->all_converted() ? 0 : 1;
   // A conversion abandoned for its time limit may still be running: end without it.
-  if (batch::abandoned_conversions_running() > 0) end_process_now(status);
+  // Ended by a signal meanwhile, the process ends with that signal's status.
+  if (process_ending() || batch::abandoned_conversions_running() > 0) end_process_now(status);
   return status;
 }

@@ -103,6 +103,9 @@ std::string not_a_subfolder(std::string_view value) {
 // a name happens under its lock too, so two conversions never choose one name.
 std::mutex live_mutex;
 std::set<OutputReservation*> live;
+// Set once the process ends: a conversion still running stages nothing more, since
+// nobody would remove it.
+bool ending = false;
 
 [[noreturn]] void fail_to_create(const fs::path& path, int error) {
   throw ConversionError("Cannot create output file " + path.string() + ": " + std::strerror(error));
@@ -177,6 +180,7 @@ OutputReservation::OutputReservation(const std::string& folder, const std::strin
     if (claim_->withdrawn_) fail_cancelled(file_name);
   }
   std::lock_guard lock(live_mutex);
+  if (ending) fail_cancelled(file_name);
   pick_name();
 
   // A short name of its own, so that any name the folder takes can be staged.
@@ -266,9 +270,23 @@ void remove_unfinished_outputs() {
 }
 
 void end_process_now(int status) {
+  bool first = false;
+  {
+    std::lock_guard lock(live_mutex);
+    first = !ending;
+    ending = true;
+  }
+  // Another thread is ending the process already, with its own status.
+  if (!first)
+    for (;;) ::pause();
   remove_unfinished_outputs();
   std::fflush(nullptr);
   std::quick_exit(status);  // the back-ends' exit handlers end their children
+}
+
+bool process_ending() {
+  std::lock_guard lock(live_mutex);
+  return ending;
 }
 
 void end_process_on_signals() {

@@ -126,7 +126,10 @@ void remove_unfinished_outputs();
 // detached conversions must not meet static destructors, and nothing waits for them.
 // The handlers registered with at_quick_exit run (the back-ends end their child
 // programs and remove their folders there).
+// The first caller ends the process; a later one waits for that end.
 [[noreturn]] void end_process_now(int status);
+// True once end_process_now was called: the process is on its way out.
+bool process_ending();
 
 // Ctrl-C, a closed terminal or a kill (SIGINT, SIGHUP, SIGTERM) end the process
 // through end_process_now with status 128 + the signal. Call it before any thread

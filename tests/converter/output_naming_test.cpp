@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -116,6 +117,28 @@ TEST(OutputReservationTest, UnfinishedOutputsCanBeRemovedBeforeExit) {
   EXPECT_TRUE(dir.files().empty());
   EXPECT_THROW(running.commit(), ConversionError);
   EXPECT_TRUE(dir.files().empty());
+}
+
+// A conversion that reaches its output while the process ends (here: as the exit
+// handlers run) must leave no staging file behind.
+std::string late_folder;
+void reserve_late() {
+  try {
+    new OutputReservation(late_folder, "late.pdf", false, "/in/late.txt");  // never finished
+  } catch (const ConversionError&) {
+  }
+}
+
+TEST(OutputReservationTest, NothingIsStagedOnceTheProcessEnds) {
+  TempDir dir;
+  late_folder = dir.path();
+  EXPECT_EXIT(
+      {
+        std::at_quick_exit(reserve_late);
+        end_process_now(7);
+      },
+      testing::ExitedWithCode(7), "");
+  EXPECT_TRUE(dir.files().empty()) << testing::PrintToString(dir.files());
 }
 
 TEST(OutputReservationTest, CommittedFileHasTheUsualPermissions) {
