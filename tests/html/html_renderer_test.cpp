@@ -118,6 +118,16 @@ TEST_F(HtmlRendererTest, PresentationalHintsActAsStylesOnlyWhenAsked) {
   EXPECT_NE(test::pdf_text(out / "plain.pdf").find("cell"), std::string::npos);
 }
 
+// Pages are not drawn for a screen: what a page does at its next frame must still
+// reach the print.
+TEST_F(HtmlRendererTest, WhatAPageMakesInItsNextFramePrints) {
+  renderer->render_text(R"(<p id="made">before</p>
+      <script>requestAnimationFrame(() => { document.getElementById('made').textContent = 'made in a frame'; });</script>
+      )", out / "a.pdf", {});
+  const std::string text = test::pdf_text(out / "a.pdf");
+  EXPECT_NE(text.find("made in a frame"), std::string::npos) << text;
+}
+
 TEST_F(HtmlRendererTest, BackgroundsPrintAndThePageMaySetItsOwnSize) {
   renderer->render_text(R"(<style>@page { size: 100mm 150mm; margin: 0 } body { background: #00ff00; }</style>
       <body>x</body>)", out / "a.pdf", {});

@@ -36,7 +36,10 @@ std::unique_ptr<Tab> Tab::open(Browser& browser) {
   const auto deadline = Clock::now() + (browser.has_answered() ? kBrowserAnswer : kBrowserStart);
   if (browser.take_first_page()) tab->target_ = first_page(connection, deadline);
   if (tab->target_.empty())
-    tab->target_ = text_of(connection.call("Target.createTarget", {{"url", "about:blank"}}, deadline), "targetId");
+    tab->target_ = text_of(connection.call("Target.createTarget",
+                                           {{"url", "about:blank"}, {"enableBeginFrameControl", browser.draws_on_request()}},
+                                           deadline),
+                           "targetId");
   browser.note_answered();
   tab->session_ = text_of(
       connection.call("Target.attachToTarget", {{"targetId", tab->target_}, {"flatten", true}}, deadline), "sessionId");
