@@ -46,8 +46,6 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // Opens up to `count` tabs in the background (each starts a page process of
   // Chromium's, which takes as long as Chromium's own start), kept for the next pages.
   void open_tabs_early(std::size_t count);
-  // True for the first caller only: the page Chromium opened as it started is its.
-  bool take_first_page() { return !first_page_taken_.exchange(true); }
 
   // A tab that printed its page, or was opened early, for the next page; null when
   // there is none. Waits for a tab still being opened early: it is ready sooner
@@ -64,7 +62,6 @@ class Browser : public std::enable_shared_from_this<Browser> {
   std::string empty_folder_;
   std::unique_ptr<DevToolsConnection> connection_;
   std::atomic<bool> answered_{false};
-  std::atomic<bool> first_page_taken_{false};
   std::mutex idle_mutex_;
   std::condition_variable idle_changed_;
   std::size_t opening_early_ = 0;

@@ -17,29 +17,18 @@ constexpr std::chrono::seconds kBrowserAnswer(10);
 constexpr std::chrono::seconds kBrowserStart(40);
 constexpr std::chrono::seconds kBrowserProbe(5);
 
-// The blank page Chromium opens as it starts, or "" when there is none. Taken
-// over, it spares starting a page process of Chromium's for one more tab.
-std::string first_page(DevToolsConnection& connection, Clock::time_point deadline) {
-  const Json targets = member(connection.call("Target.getTargets", Json::object(), deadline), "targetInfos");
-  if (!targets.is_array()) return "";
-  for (const Json& target : targets)
-    if (text_of(target, "type") == "page" && text_of(target, "url") == "about:blank" && !flag_of(target, "attached"))
-      return text_of(target, "targetId");
-  return "";
-}
-
 }  // namespace
 
 std::unique_ptr<Tab> Tab::open(Browser& browser) {
   std::unique_ptr<Tab> tab(new Tab(browser));
   auto& connection = browser.connection();
   const auto deadline = Clock::now() + (browser.has_answered() ? kBrowserAnswer : kBrowserStart);
-  if (browser.take_first_page()) tab->target_ = first_page(connection, deadline);
-  if (tab->target_.empty())
-    tab->target_ = text_of(connection.call("Target.createTarget",
-                                           {{"url", "about:blank"}, {"enableBeginFrameControl", browser.draws_on_request()}},
-                                           deadline),
-                           "targetId");
+  // Never the blank page Chromium opens as it starts: taken over, its own start-up
+  // navigation could still abort our first page or close it.
+  tab->target_ = text_of(connection.call("Target.createTarget",
+                                         {{"url", "about:blank"}, {"enableBeginFrameControl", browser.draws_on_request()}},
+                                         deadline),
+                         "targetId");
   browser.note_answered();
   tab->session_ = text_of(
       connection.call("Target.attachToTarget", {{"targetId", tab->target_}, {"flatten", true}}, deadline), "sessionId");
