@@ -100,13 +100,6 @@ bool shared_memory_is_small() {
   return static_cast<double>(st.f_bavail) * st.f_frsize < 3.8e9;
 }
 
-// The headless shell draws a page only when asked to, if told so; nothing of our
-// pages is ever shown, so their drawing (a quarter of the CPU a page costs) is
-// skipped. The full browser has no such mode.
-bool is_headless_shell(const std::string& executable) {
-  return fs::path(executable).filename().string().find("headless") != std::string::npos;
-}
-
 std::vector<std::string> arguments(const std::string& executable, const std::string& profile) {
   std::vector<std::string> args = {
       executable,
@@ -136,8 +129,6 @@ std::vector<std::string> arguments(const std::string& executable, const std::str
   // The sandbox cannot run as root; for everybody else it stays on.
   if (::geteuid() == 0) args.insert(args.end() - 1, "--no-sandbox");
   if (shared_memory_is_small()) args.insert(args.end() - 1, "--disable-dev-shm-usage");
-  if (is_headless_shell(executable))
-    args.insert(args.end() - 1, {"--enable-begin-frame-control", "--run-all-compositor-stages-before-draw"});
   return args;
 }
 
@@ -145,7 +136,6 @@ std::vector<std::string> arguments(const std::string& executable, const std::str
 
 std::shared_ptr<Browser> Browser::start(const std::string& executable) {
   std::shared_ptr<Browser> browser(new Browser());
-  browser->draws_on_request_ = is_headless_shell(executable);
   browser->profile_ = make_profile();
   browser->empty_folder_ = browser->profile_ + "/empty";
   fs::create_directory(browser->empty_folder_);

@@ -36,9 +36,6 @@ class Browser : public std::enable_shared_from_this<Browser> {
   // so that their relative addresses lead nowhere.
   const std::string& empty_folder() const { return empty_folder_; }
 
-  // True when pages are drawn only on request: a frame must be asked for before printing.
-  bool draws_on_request() const { return draws_on_request_; }
-
   // True once Chromium has answered a command: it has started.
   bool has_answered() const { return answered_; }
   void note_answered() { answered_ = true; }
@@ -57,7 +54,6 @@ class Browser : public std::enable_shared_from_this<Browser> {
   Browser() = default;
 
   pid_t pid_ = -1;
-  bool draws_on_request_ = false;
   std::string profile_;
   std::string empty_folder_;
   std::unique_ptr<DevToolsConnection> connection_;

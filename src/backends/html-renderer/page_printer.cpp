@@ -100,10 +100,6 @@ void print_page(Browser& browser, const PageRequest& request, const std::string&
                               load_deadline, late_load);
     if (!member(prepared, "exceptionDetails").is_null())
       throw std::runtime_error("the page could not be prepared for printing");
-    // Where pages are drawn only on request, one frame without drawing runs what the
-    // page waits to do before its next paint (animation frames).
-    if (browser.draws_on_request())
-      tab->call("HeadlessExperimental.beginFrame", {{"noDisplayUpdates", true}}, load_deadline, late_load);
   } catch (const PageLate&) {
     // A page that still answers waits for something it loads; one that does not is
     // held by a script that never ends.

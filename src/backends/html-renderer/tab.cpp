@@ -25,10 +25,7 @@ std::unique_ptr<Tab> Tab::open(Browser& browser) {
   const auto deadline = Clock::now() + (browser.has_answered() ? kBrowserAnswer : kBrowserStart);
   // Never the blank page Chromium opens as it starts: taken over, its own start-up
   // navigation could still abort our first page or close it.
-  tab->target_ = text_of(connection.call("Target.createTarget",
-                                         {{"url", "about:blank"}, {"enableBeginFrameControl", browser.draws_on_request()}},
-                                         deadline),
-                         "targetId");
+  tab->target_ = text_of(connection.call("Target.createTarget", {{"url", "about:blank"}}, deadline), "targetId");
   browser.note_answered();
   tab->session_ = text_of(
       connection.call("Target.attachToTarget", {{"targetId", tab->target_}, {"flatten", true}}, deadline), "sessionId");
