@@ -99,13 +99,22 @@ TEST_F(StructuredInputTest, JsonIsRePrintedIntoOnePreformattedBlock) {
   EXPECT_EQ(test::read_pdf(pdf).info.at("Subject"), "Converted from .JSON");
 }
 
-// A long listing is printed in blocks of lines (quicker for Chromium): its pages
-// must look exactly like those of the text in one block, blank lines, a first line
-// break and page breaks included.
+// A long listing is printed in blocks of lines, wrapping only where a line may not
+// fit (quicker for Chromium): its pages must hold the same words in the same places
+// as those of the text in one block that wraps (glyphs may shift by a fraction of a
+// point), with blank lines, a first line break, lines that wrap, tabs, wide
+// characters, CR LF line ends and page breaks.
 TEST_F(StructuredInputTest, LongListingPrintsLikeOneBlock) {
   use({"html-renderer"});
   std::string text = "\n<list>\n";
-  for (int i = 0; i < 300; ++i) text += "  <item n=\"" + std::to_string(i) + "\">" + std::string(i % 7 * 9, 'x') + "</item>\n" + (i % 11 ? "" : "\n");
+  for (int i = 0; i < 300; ++i) {
+    text += "  <item n=\"" + std::to_string(i) + "\">" + std::string(i % 7 * 9, 'x') + "</item>" +
+            (i % 5 ? "\n" : "\r\n") + (i % 11 ? "" : "\n");
+    if (i % 13 == 0)
+      text += "\t<note>" + std::string(i % 3 + 1, '\t') + "wraps" + std::string(i, 'w').insert(i / 2, " ") + "</note>\n";
+    if (i % 17 == 0) text += "  <name>漢字とかなの名前、Ærø, naïve, Zoë 😀 漢字とかなの名前漢字とかなの</name>\n";
+    if (i >= 200) text += i % 3 ? "\n" : "  \n";
+  }
   text += "</list>\n";
   const std::string blocks = convert("long.xml", text);
   std::string one_block;
@@ -113,17 +122,17 @@ TEST_F(StructuredInputTest, LongListingPrintsLikeOneBlock) {
   const std::string single = out.path() + "/single.pdf";
   registry->get<backends::HtmlRenderer>()->render_text(listing_page("XML Document", one_block), single, {});
 
-  const int pages = test::read_pdf(single).pages;
-  ASSERT_GE(pages, 4);
-  ASSERT_EQ(test::read_pdf(blocks).pages, pages);
-  for (int page = 1; page <= pages; ++page) {
-    const test::PagePixels expected(single, page), got(blocks, page);
-    ASSERT_EQ(got.width(), expected.width());
-    ASSERT_EQ(got.height(), expected.height());
-    int differing = 0;
-    for (int y = 0; y < got.height(); ++y)
-      for (int x = 0; x < got.width(); ++x) differing += !got.at(x, y).near(expected.at(x, y), 0);
-    EXPECT_EQ(differing, 0) << "page " << page;
+  const auto expected = test::pdf_words(single), got = test::pdf_words(blocks);
+  ASSERT_GE(expected.size(), 5u);
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t page = 0; page < got.size(); ++page) {
+    ASSERT_EQ(got[page].words.size(), expected[page].words.size()) << "page " << page + 1;
+    for (std::size_t i = 0; i < got[page].words.size(); ++i) {
+      const auto &g = got[page].words[i], &e = expected[page].words[i];
+      EXPECT_EQ(g.text, e.text) << "page " << page + 1;
+      EXPECT_NEAR(g.x_min, e.x_min, 0.5) << g.text << " on page " << page + 1;
+      EXPECT_NEAR(g.y_min, e.y_min, 0.5) << g.text << " on page " << page + 1;
+    }
   }
 }
 
@@ -142,6 +151,31 @@ TEST_F(StructuredInputTest, LongLinesWrapInsteadOfLeavingThePage) {
   const auto page = test::pdf_words(pdf).at(0);
   EXPECT_THAT(test::pdf_text(pdf), HasSubstr("end\""));
   for (const auto& word : page.words) EXPECT_LE(word.x_max, page.width) << word.text;
+}
+
+// In a long listing only lines that may not fit wrap: the widest lines left
+// unwrapped (sixty of the widest letters, wide characters, emoji, tabs) stay whole,
+// and a line of fifty wide characters wraps: everything stays inside the margins.
+TEST_F(StructuredInputTest, UnwrappedLinesOfALongListingStayOnThePage) {
+  use({"html-renderer"});
+  auto repeated = [](const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+  };
+  const std::vector<std::string> whole = {std::string(60, 'W'), std::string(60, 'm'), repeated("漢", 20),
+                                          repeated("😀", 20), "\t\t\t\t" + std::string(28, 'W')};
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += whole[i % whole.size()] + "\n" + repeated("漢", 50) + "\n";
+  const std::string pdf = convert("wide.xml", text);
+
+  const std::string printed = test::pdf_text(pdf);
+  for (const auto& line : whole) EXPECT_THAT(printed, HasSubstr(line.substr(line.find_first_not_of('\t'))));
+  // Unwrapped, it would shrink the whole page to fit instead.
+  EXPECT_THAT(printed, Not(HasSubstr(repeated("漢", 50))));
+  const double margin = 15 / 25.4 * 72;
+  for (const auto& page : test::pdf_words(pdf))
+    for (const auto& word : page.words) EXPECT_LE(word.x_max, page.width - margin) << word.text;
 }
 
 // ---- JSON failures and the line route

@@ -34,22 +34,68 @@ constexpr double kSpaceAfterLine = 3.6;    // 0.05 inch
 // blocks of a few dozen inside the one <pre> print in linear time and look the same.
 constexpr std::size_t kLinesPerBlock = 64;
 
-// The listing's text in blocks of about kLinesPerBlock lines, escaped. A block ends
-// before a line break that the next block's first line follows, so no block starts
-// with an empty line (a block boundary is the line break).
-std::string listing_blocks(std::string_view text) {
-  // As the HTML parser does right after <pre>: a first line break is dropped.
-  if (!text.empty() && text.front() == '\n') text.remove_prefix(1);
-  std::string blocks;
-  std::size_t start = 0, lines = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] != '\n' || ++lines < kLinesPerBlock) continue;
-    if (at + 1 == text.size() || text[at + 1] == '\n' || text[at + 1] == '\r') continue;
-    blocks += "<div>" + escape_markup(text.substr(start, at - start)) + "</div>";
-    start = at + 1;
-    lines = 0;
+// A long listing also keeps Chromium from looking for places to wrap in lines that
+// fit anyway (a third of its printing time): only lines that may not fit are set to
+// wrap. A line fits when its width in columns of 0.7 em (wider than the characters
+// of any monospaced font) stays within 60, where the listing is 65 wide; a character
+// outside ASCII counts as three, for wide and fallback fonts.
+constexpr std::size_t kColumnsThatFit = 60;
+
+bool may_not_fit(std::string_view line) {
+  std::size_t columns = 0;
+  for (unsigned char c : line) {
+    if (c == '\t') {
+      columns += 8 - columns % 8;
+    } else if (c >= 0x80) {
+      columns += (c & 0xC0) == 0xC0 ? 3 : 0;  // a character's first byte counts
+    } else {
+      ++columns;
+    }
+    if (columns > kColumnsThatFit) return true;
   }
-  return blocks + "<div>" + escape_markup(text.substr(start)) + "</div>";
+  return false;
+}
+
+// The text as the HTML parser reads a <pre>: CR LF and a lone CR are line breaks,
+// and a first line break right after the tag is dropped.
+std::string pre_text(std::string_view text) {
+  std::string normal;
+  normal.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      normal += text[i];
+    } else if (i + 1 == text.size() || text[i + 1] != '\n') {
+      normal += '\n';
+    }
+  }
+  if (!normal.empty() && normal.front() == '\n') normal.erase(0, 1);
+  return normal;
+}
+
+// The listing's lines in blocks of about kLinesPerBlock lines, escaped, those that
+// may not fit each in a <span> that wraps. A block never ends with a blank line:
+// there it would vanish.
+std::string listing_blocks(std::string_view text) {
+  const std::string normal = pre_text(text);
+  auto blank = [](std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; };
+  std::string blocks = "<div>";
+  std::string_view previous;
+  std::size_t in_block = 0;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(normal.find('\n', start), normal.size());
+    const std::string_view line = std::string_view(normal).substr(start, end - start);
+    if (in_block >= kLinesPerBlock && !blank(previous)) {
+      blocks += "</div><div>";
+      in_block = 0;
+    } else if (start > 0) {
+      blocks += '\n';
+    }
+    blocks += may_not_fit(line) ? "<span>" + escape_markup(line) + "</span>" : escape_markup(line);
+    ++in_block;
+    previous = line;
+    if (end == normal.size()) return blocks + "</div>";
+    start = end + 1;
+  }
 }
 
 // A page of the text in one preformatted block. Long lines wrap inside the block
@@ -62,11 +108,15 @@ std::string listing_html(std::string_view title, std::string_view text) {
           "body { font-family: Arial, sans-serif; padding: 20px; }\n"
           "pre { background-color: #f5f5f5; padding: 15px; border-radius: 5px; }\n"
           "pre { white-space: pre-wrap; overflow-wrap: break-word; }\n";
-  // Page breaks fall as in one block: orphans and widows only at the ends.
+  // Page breaks fall as in one block: orphans and widows only at the ends. Only
+  // the printed pages count: kept off the screen, the listing is laid out once.
   if (long_text)
     html += "pre > div { orphans: 1; widows: 1; }\n"
             "pre > div:first-child { orphans: 2; }\n"
-            "pre > div:last-child { widows: 2; }\n";
+            "pre > div:last-child { widows: 2; }\n"
+            "pre > div { white-space: pre; }\n"
+            "pre > div > span { white-space: pre-wrap; }\n"
+            "@media screen { pre { display: none; } }\n";
   html += "</style>\n</head>\n<body>\n<h1>";
   html += title;
   html += "</h1>\n<pre>";
