@@ -128,6 +128,17 @@ TEST_F(HtmlRendererTest, WhatAPageMakesInItsNextFramePrints) {
   EXPECT_NE(text.find("made in a frame"), std::string::npos) << text;
 }
 
+// A page that tries to leave for a file it may not load stays, and prints with what
+// its scripts made: left waiting for a frame, it would be taken for a page whose
+// scripts never end and print without them.
+TEST_F(HtmlRendererTest, APageThatTriesToLeavePrintsWhatItsScriptsMade) {
+  const std::string page = pages.write(
+      "page.html", R"(<script>document.write('made by a script'); location.href = 'file:///etc/hostname';</script>)");
+  renderer->render_file(page, out / "a.pdf", {pages.path(), true});
+  const std::string text = test::pdf_text(out / "a.pdf");
+  EXPECT_NE(text.find("made by a script"), std::string::npos) << text;
+}
+
 TEST_F(HtmlRendererTest, BackgroundsPrintAndThePageMaySetItsOwnSize) {
   renderer->render_text(R"(<style>@page { size: 100mm 150mm; margin: 0 } body { background: #00ff00; }</style>
       <body>x</body>)", out / "a.pdf", {});
