@@ -10,6 +10,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "backends/api/html_renderer.h"
 #include "backends/api/pdf_layout.h"
@@ -56,46 +57,37 @@ bool may_not_fit(std::string_view line) {
   return false;
 }
 
-// The text as the HTML parser reads a <pre>: CR LF and a lone CR are line breaks,
-// and a first line break right after the tag is dropped.
-std::string pre_text(std::string_view text) {
-  std::string normal;
-  normal.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r') {
-      normal += text[i];
-    } else if (i + 1 == text.size() || text[i + 1] != '\n') {
-      normal += '\n';
-    }
-  }
-  if (!normal.empty() && normal.front() == '\n') normal.erase(0, 1);
-  return normal;
+// The lines of the text as the HTML parser reads a <pre>: CR LF, a lone CR and LF
+// end lines, and a first line break right after the tag is dropped.
+std::vector<std::string_view> pre_lines(std::string_view text) {
+  if (text.starts_with("\r\n"))
+    text.remove_prefix(2);
+  else if (text.starts_with('\n') || text.starts_with('\r'))
+    text.remove_prefix(1);
+  std::vector<std::string_view> lines = split_lines(text);
+  // A last line break is followed by an empty line, as any other one.
+  if (text.empty() || text.ends_with('\n') || text.ends_with('\r')) lines.emplace_back();
+  return lines;
 }
 
 // The listing's lines in blocks of about kLinesPerBlock lines, escaped, those that
 // may not fit each in a <span> that wraps. A block never ends with a blank line:
 // there it would vanish.
 std::string listing_blocks(std::string_view text) {
-  const std::string normal = pre_text(text);
-  auto blank = [](std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; };
+  const std::vector<std::string_view> lines = pre_lines(text);
   std::string blocks = "<div>";
-  std::string_view previous;
   std::size_t in_block = 0;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = std::min(normal.find('\n', start), normal.size());
-    const std::string_view line = std::string_view(normal).substr(start, end - start);
-    if (in_block >= kLinesPerBlock && !blank(previous)) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (in_block >= kLinesPerBlock && !is_blank(lines[i - 1])) {
       blocks += "</div><div>";
       in_block = 0;
-    } else if (start > 0) {
+    } else if (i > 0) {
       blocks += '\n';
     }
-    blocks += may_not_fit(line) ? "<span>" + escape_markup(line) + "</span>" : escape_markup(line);
+    blocks += may_not_fit(lines[i]) ? "<span>" + escape_markup(lines[i]) + "</span>" : escape_markup(lines[i]);
     ++in_block;
-    previous = line;
-    if (end == normal.size()) return blocks + "</div>";
-    start = end + 1;
   }
+  return blocks + "</div>";
 }
 
 // A page of the text in one preformatted block. Long lines wrap inside the block
